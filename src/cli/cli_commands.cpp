@@ -1,0 +1,288 @@
+#include "cli_commands.h"
+
+#include "db/parameters.h"
+#include "db/schema.h"
+#include "db/tdm.h"
+#include "text/lenient_number.h"
+
+#include <QFileInfo>
+
+#include <memory>
+#include <optional>
+
+using namespace Qt::StringLiterals;
+
+namespace vexlo::cli {
+
+namespace {
+
+struct UsageError {
+    QString text;
+};
+
+struct GlobalOptions {
+    QString dbPath;
+    QStringList rest; // the command and its arguments
+};
+
+GlobalOptions parseGlobal(const QStringList &args) {
+    GlobalOptions g;
+    qsizetype i = 0;
+    for (; i < args.size(); ++i) {
+        const QString &a = args[i];
+        if (a == u"--db") {
+            if (i + 1 >= args.size())
+                throw UsageError{u"--db needs a file name"_s};
+            g.dbPath = args[++i];
+        } else if (a.startsWith(u"--db=")) {
+            g.dbPath = a.mid(5);
+        } else {
+            break;
+        }
+    }
+    g.rest = args.mid(i);
+    return g;
+}
+
+// Takes "--name VALUE" (or --name=VALUE) out of the arguments.
+std::optional<QString> takeOption(QStringList &args, const QString &name) {
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        if (args[i] == name) {
+            if (i + 1 >= args.size())
+                throw UsageError{name + u" needs a value"_s};
+            QString v = args[i + 1];
+            args.remove(i, 2);
+            return v;
+        }
+        if (args[i].startsWith(name + u'=')) {
+            QString v = args[i].mid(name.size() + 1);
+            args.remove(i);
+            return v;
+        }
+    }
+    return std::nullopt;
+}
+
+void rejectUnknownOptions(const QStringList &args) {
+    for (const QString &a : args) {
+        if (a.startsWith(u"--"))
+            throw UsageError{u"unknown option "_s + a};
+    }
+}
+
+// Opens the data module the way the program does; messages go to stderr. Returns null when
+// the database cannot be used.
+std::unique_ptr<TDM> openDataModule(const QString &dbPath, QTextStream &err) {
+    if (!dbPath.isEmpty()) {
+        const QFileInfo fi(dbPath);
+        if (fi.exists() && !fi.isFile()) {
+            err << "vexlo-cli: " << dbPath << " is not a file\n";
+            return nullptr;
+        }
+        if (fi.exists() && !fi.isReadable()) {
+            err << "vexlo-cli: cannot read " << dbPath << "\n";
+            return nullptr;
+        }
+    }
+    bool failed = false;
+    TDM::Options options;
+    options.databasePathOverride = dbPath;
+    options.onMessage = [&err, &failed](TDM::MessageKind kind, const QString &text) {
+        if (kind == TDM::MessageKind::Error)
+            failed = true;
+        err << "vexlo-cli: " << text << "\n";
+        err.flush();
+    };
+    auto dm = std::make_unique<TDM>(std::move(options));
+    if (failed || !dm->Connection.isOpen())
+        return nullptr;
+    return dm;
+}
+
+void commandInfo(TDM &dm, QTextStream &out) {
+    bool fts = true;
+    try {
+        confirmFullTextModule(dm.Connection);
+    } catch (const DbError &) {
+        fts = false;
+    }
+    const auto counts = tableRowCounts(dm.Connection);
+    dm.CheckDatabase();
+    out << "Database: " << dm.FDatabaseLocation << "\n";
+    out << "FTS3: " << (fts ? "available" : "not available") << "\n";
+    out << "Tables:\n";
+    for (const auto &[name, count] : counts)
+        out << "  " << qSetFieldWidth(20) << Qt::left << name << qSetFieldWidth(0) << count
+            << "\n";
+}
+
+Param::Type parseType(const QString &text) {
+    if (text == u"int")
+        return Param::Type::Integer;
+    if (text == u"str")
+        return Param::Type::Text;
+    if (text == u"bool")
+        return Param::Type::Boolean;
+    if (text == u"float")
+        return Param::Type::Real;
+    throw UsageError{u"unknown --type "_s + text + u" (int, str, bool or float)"_s};
+}
+
+int parseId(const QString &text) {
+    bool ok = false;
+    const int id = text.toInt(&ok);
+    if (!ok || id < 0)
+        throw UsageError{u"setting identifier must be a non-negative integer: "_s + text};
+    return id;
+}
+
+// A settings command, checked in full before any database is opened.
+struct SettingsCommand {
+    bool set = false;
+    int id = 0;
+    Param::Type type = Param::Type::Integer;
+    std::optional<Param::Definition> definition;
+    // The value to store, converted already.
+    qint64 intValue = 0;
+    bool boolValue = false;
+    double floatValue = 0;
+    QString textValue;
+};
+
+SettingsCommand parseSettings(QStringList args) {
+    SettingsCommand c;
+    const std::optional<QString> typeText = takeOption(args, u"--type"_s);
+    rejectUnknownOptions(args);
+    if (args.isEmpty())
+        throw UsageError{u"settings needs get or set"_s};
+    const QString verb = args.takeFirst();
+    if (verb != u"get" && verb != u"set")
+        throw UsageError{u"settings needs get or set, not "_s + verb};
+    c.set = verb == u"set";
+    if (args.isEmpty())
+        throw UsageError{u"settings "_s + verb + u" needs a setting identifier"_s};
+    c.id = parseId(args.takeFirst());
+    c.definition = Param::definition(c.id);
+    if (!typeText && !c.definition)
+        throw UsageError{u"setting "_s + QString::number(c.id) + u" is not known: give --type"_s};
+    c.type = typeText ? parseType(*typeText) : c.definition->type;
+    if (!c.set) {
+        if (!args.isEmpty())
+            throw UsageError{u"unexpected argument "_s + args.front()};
+        return c;
+    }
+    if (args.size() != 1)
+        throw UsageError{u"settings set needs exactly one value"_s};
+    const QString value = args.front();
+    switch (c.type) {
+    case Param::Type::Integer: {
+        bool ok = false;
+        c.intValue = value.trimmed().toInt(&ok);
+        if (!ok)
+            throw UsageError{u"not an integer: "_s + value};
+        break;
+    }
+    case Param::Type::Text:
+        c.textValue = value;
+        break;
+    case Param::Type::Boolean: {
+        const QString v = value.trimmed().toLower();
+        if (v != u"true" && v != u"1" && v != u"false" && v != u"0")
+            throw UsageError{u"not a boolean (true or false): "_s + value};
+        c.boolValue = v == u"true" || v == u"1";
+        break;
+    }
+    case Param::Type::Real:
+        if (!tryStrToFloatEnh(value, c.floatValue))
+            throw UsageError{u"not a number: "_s + value};
+        break;
+    }
+    return c;
+}
+
+void commandSettings(TDM &dm, const SettingsCommand &c, QTextStream &out) {
+    // The default passed to the reader: the setting's own when its own type was asked for.
+    const bool ownDefault = c.definition && c.definition->type == c.type;
+    const double number = ownDefault ? c.definition->number : 0.0;
+    const int id = c.id;
+    switch (c.type) {
+    case Param::Type::Integer:
+        if (c.set)
+            dm.SetIntParamByID(id, int(c.intValue));
+        else
+            out << dm.GetIntParamByID(id, int(number)) << "\n";
+        break;
+    case Param::Type::Text:
+        if (c.set)
+            dm.SetStrParamByID(id, c.textValue);
+        else
+            out << dm.GetStrParamByID(id, ownDefault ? QString::fromUtf16(c.definition->text)
+                                                     : QString())
+                << "\n";
+        break;
+    case Param::Type::Boolean:
+        if (c.set)
+            dm.SetBoolParamByID(id, c.boolValue);
+        else
+            out << (dm.GetBoolParamByID(id, number != 0) ? "true" : "false") << "\n";
+        break;
+    case Param::Type::Real:
+        if (c.set)
+            dm.SetFloatParamByID(id, c.floatValue);
+        else
+            out << formatFloat(dm.GetFloatParamByID(id, number)) << "\n";
+        break;
+    }
+}
+
+} // namespace
+
+QString usage() {
+    return u"Usage: vexlo-cli [--db FILE] COMMAND [ARGUMENTS]\n"
+           "\n"
+           "Commands:\n"
+           "  info                                  database path, row counts, FTS3 check\n"
+           "  settings get ID [--type T]            print a setting (T: int, str, bool, float)\n"
+           "  settings set ID VALUE [--type T]      store a setting\n"
+           "\n"
+           "Without --db the database is found the way the program finds it (zx.ini).\n"_s;
+}
+
+int run(const QStringList &args, QTextStream &out, QTextStream &err) {
+    try {
+        GlobalOptions g = parseGlobal(args);
+        if (g.rest.isEmpty() || g.rest.front() == u"help" || g.rest.front() == u"--help" ||
+            g.rest.front() == u"-h") {
+            (g.rest.isEmpty() ? err : out) << usage();
+            return g.rest.isEmpty() ? Usage : Ok;
+        }
+        const QString command = g.rest.takeFirst();
+        std::optional<SettingsCommand> settings;
+        if (command == u"info") {
+            rejectUnknownOptions(g.rest);
+            if (!g.rest.isEmpty())
+                throw UsageError{u"info takes no arguments"_s};
+        } else if (command == u"settings") {
+            settings = parseSettings(g.rest);
+        } else {
+            throw UsageError{u"unknown command "_s + command};
+        }
+
+        std::unique_ptr<TDM> dm = openDataModule(g.dbPath, err);
+        if (!dm)
+            return Failure;
+        if (settings)
+            commandSettings(*dm, *settings, out);
+        else
+            commandInfo(*dm, out);
+        return Ok;
+    } catch (const UsageError &e) {
+        err << "vexlo-cli: " << e.text << "\n" << usage();
+        return Usage;
+    } catch (const DbError &e) {
+        err << "vexlo-cli: " << e.message() << "\n";
+        return Failure;
+    }
+}
+
+} // namespace vexlo::cli

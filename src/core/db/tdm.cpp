@@ -1,0 +1,153 @@
+#include "tdm.h"
+
+#include "parameters.h"
+#include "schema.h"
+
+#include <QDebug>
+#include <QFile>
+#include <QFileInfo>
+#include <QLoggingCategory>
+
+#include <array>
+
+using namespace Qt::StringLiterals;
+
+namespace vexlo {
+
+Q_LOGGING_CATEGORY(lcData, "vexlo.data", QtWarningMsg)
+
+namespace {
+
+constexpr int kIdleCheckMs = 100'000;
+constexpr int kReadOnlyCode = 8; // SQLITE_READONLY
+
+// Idle time per automatic-update period index 1 to 5.
+constexpr std::array<int, 5> kAutoUpdateIntervals = {300'000, 600'000, 900'000, 1'800'000,
+                                                     3'600'000};
+
+// Removes the database file and the journal files that belong to it. A journal left behind
+// by an earlier file would be taken as a hot journal of the new one and "rolled back" into it.
+bool removeDatabaseFiles(const QString &path, QString &error) {
+    for (const QString &suffix : {u""_s, u"-journal"_s, u"-wal"_s, u"-shm"_s}) {
+        QFile f(path + suffix);
+        if (f.exists() && !f.remove()) {
+            error = f.errorString();
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+TDM::TDM(Options options, QObject *parent) : QObject(parent), m_options(std::move(options)) {
+    m_idleTimer.setInterval(kIdleCheckMs);
+    create();
+}
+
+TDM::~TDM() {
+    // Settings that were never read are not written back: a start that failed before reading
+    // them would otherwise overwrite the user's values with zeros.
+    if (m_settingsLoaded) {
+        try {
+            SetBoolParamByID(Param::OpenSavedWindows, FOpenSavedWindows);
+            SetBoolParamByID(Param::UseSearchIndex, UseSearchIndex);
+        } catch (const DbError &e) {
+            message(MessageKind::Error, e.message());
+        }
+    }
+    Connection.close();
+}
+
+void TDM::message(MessageKind kind, const QString &text) const {
+    if (m_options.onMessage)
+        m_options.onMessage(kind, text);
+    else
+        qCWarning(lcData).noquote() << text;
+}
+
+QString TDM::GetDatabaseLocation() const {
+    if (!m_options.databasePathOverride.isEmpty())
+        return QFileInfo(m_options.databasePathOverride).absoluteFilePath();
+    return vexlo::GetDatabaseLocation(m_options.folders);
+}
+
+void TDM::create() {
+    FUpdatesAvalaible = false;
+    UpdateHint.clear();
+    try {
+        FDatabaseLocation = GetDatabaseLocation();
+        Connection.setFileName(FDatabaseLocation);
+        if (!QFileInfo::exists(FDatabaseLocation)) {
+            CreateDatabaseAgain();
+            m_createdAtStart = true;
+        }
+        try {
+            Connection.open(SqliteConnection::Access::ReadWriteCreate,
+                            SqliteConnection::Threading::Serialized);
+        } catch (const DbError &e) {
+            m_openError = e.message(); // the connection stays closed
+        }
+        if (!Connection.isOpen())
+            throw DbError(14 /* SQLITE_CANTOPEN */,
+                          m_openError.isEmpty() ? u"unable to open database file"_s
+                                                : m_openError);
+        confirmFullTextModule(Connection);
+        if (m_createdAtStart)
+            createFullTextTables(Connection);
+        InternalCurse = GetIntParamByID(Param::InternalCurrency, 0);
+        InternalCurseAddon = GetFloatParamByID(Param::InternalCurseAddon, 4);
+        FOpenSavedWindows = GetBoolParamByID(Param::OpenSavedWindows, false);
+        UseSearchIndex = GetBoolParamByID(Param::UseSearchIndex, true);
+        m_settingsLoaded = true;
+        AutoUpdateInit();
+    } catch (const DbError &e) {
+        message(MessageKind::Error, e.message());
+    }
+}
+
+void TDM::CreateDatabaseAgain() {
+    try {
+        Connection.close();
+        QString error;
+        const QString current = Connection.fileName();
+        if (!current.isEmpty() && QFileInfo::exists(current) &&
+            !removeDatabaseFiles(current, error))
+            throw DbError(10 /* SQLITE_IOERR */, error);
+        // The new file starts without a stale journal next to it.
+        if (!removeDatabaseFiles(FDatabaseLocation, error))
+            throw DbError(10 /* SQLITE_IOERR */, error);
+        Connection.setFileName(FDatabaseLocation);
+        Connection.open(SqliteConnection::Access::ReadWriteCreate,
+                        SqliteConnection::Threading::Serialized);
+    } catch (const DbError &e) {
+        message(MessageKind::Error, u"Не удалось создать базу "_s + e.message());
+    }
+    createSchema(Connection);
+    Connection.open(SqliteConnection::Access::ReadWriteCreate,
+                    SqliteConnection::Threading::Serialized);
+}
+
+bool TDM::CheckDatabase() {
+    try {
+        Connection.exec(u"update zx_params set PVAL=1 where ID=5");
+    } catch (const DbError &e) {
+        if (e.code() == kReadOnlyCode)
+            message(MessageKind::Error,
+                    u"Приложению недостаточно прав для записи в файл базы данных: "_s +
+                        GetDatabaseLocation());
+    }
+    return false;
+}
+
+void TDM::AutoUpdateInit() {
+    const int period = GetIntParamByID(Param::AutoUpdatePeriod, 0);
+    if (period == 0) {
+        m_idleTimer.stop();
+    } else if (period >= 1 && period <= int(kAutoUpdateIntervals.size())) {
+        AutoUpdateInterval = kAutoUpdateIntervals[size_t(period - 1)];
+        m_idleTimer.start();
+    }
+}
+
+} // namespace vexlo

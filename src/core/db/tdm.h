@@ -1,0 +1,92 @@
+#pragma once
+// The data module: owner of the main connection, the settings operations and the few
+// settings kept in memory, created first at start-up and living until the process ends.
+// It holds no logic of its own beyond the creation and destruction steps; the settings,
+// schema and location rules live in their own files. Lives on the user-interface thread.
+
+#include "database_location.h"
+#include "settings_store.h"
+#include "sqlite_connection.h"
+
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+#include <functional>
+
+namespace vexlo {
+
+class TDM : public QObject {
+    Q_OBJECT
+public:
+    enum class MessageKind { Error, Warning };
+    // Shows a message to the user: a message box in the program, a line on stderr in the CLI.
+    using MessageHandler = std::function<void(MessageKind kind, const QString &text)>;
+
+    struct Options {
+        LocationFolders folders = LocationFolders::forThisProcess();
+        QString databasePathOverride; // the CLI's --db: used instead of the location rule
+        MessageHandler onMessage;
+    };
+
+    // Runs the creation steps: location, creation of a missing file, opening, the full-text
+    // module, the in-memory settings and the automatic-update timer.
+    explicit TDM(Options options, QObject *parent = nullptr);
+    // Stores settings 1503 and 1506 and closes the connection.
+    ~TDM() override;
+
+    QString GetDatabaseLocation() const;
+    // Replaces the database file by a new one with the full schema; the connection is open
+    // afterwards. Errors of the schema statements are thrown to the caller.
+    void CreateDatabaseAgain();
+    // The write probe: warns once when the file cannot be written. Always returns false.
+    bool CheckDatabase();
+    // Applies setting 1500 to the idle-update timer.
+    void AutoUpdateInit();
+
+    bool createdAtStart() const { return m_createdAtStart; }
+    SettingsStore &settings() { return m_settings; }
+
+    int GetIntParamByID(int id, int def) const { return m_settings.GetIntParamByID(id, def); }
+    QString GetStrParamByID(int id, const QString &def) const {
+        return m_settings.GetStrParamByID(id, def);
+    }
+    bool GetBoolParamByID(int id, bool def) const { return m_settings.GetBoolParamByID(id, def); }
+    double GetFloatParamByID(int id, double def) const {
+        return m_settings.GetFloatParamByID(id, def);
+    }
+    void SetIntParamByID(int id, int value) { m_settings.SetIntParamByID(id, value); }
+    void SetStrParamByID(int id, const QString &value) { m_settings.SetStrParamByID(id, value); }
+    void SetBoolParamByID(int id, bool value) { m_settings.SetBoolParamByID(id, value); }
+    void SetFloatParamByID(int id, double value) { m_settings.SetFloatParamByID(id, value); }
+
+    QTimer &idleUpdateTimer() { return m_idleTimer; }
+
+    // The main connection, shared with the update worker (serialized mode).
+    SqliteConnection Connection;
+    QString FDatabaseLocation;
+
+    // Settings kept in memory; zero until the creation steps read them.
+    int InternalCurse = 0;           // 1501
+    double InternalCurseAddon = 0;   // 1502
+    bool FOpenSavedWindows = false;  // 1503
+    bool UseSearchIndex = false;     // 1506
+
+    bool FUpdatesAvalaible = false;
+    QString UpdateHint;
+    bool FOpenAfterUpdate = false;
+    int AutoUpdateInterval = 0; // ms of idle time before an automatic run
+
+private:
+    void create();
+    void message(MessageKind kind, const QString &text) const;
+
+    Options m_options;
+    SettingsStore m_settings{Connection};
+    QTimer m_idleTimer;
+    bool m_createdAtStart = false;
+    bool m_settingsLoaded = false;
+    QString m_openError;
+};
+
+} // namespace vexlo

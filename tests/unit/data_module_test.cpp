@@ -1,0 +1,188 @@
+#include "test_support.h"
+
+#include "db/parameters.h"
+#include "db/schema.h"
+#include "db/tdm.h"
+
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+using namespace vexlo;
+
+namespace {
+
+struct Messages {
+    QStringList texts;
+    TDM::MessageHandler handler() {
+        return [this](TDM::MessageKind, const QString &t) { texts.append(t); };
+    }
+};
+
+TDM::Options optionsFor(const test::TempFolder &dir, Messages &messages) {
+    TDM::Options o;
+    o.folders = {dir.path(), dir.path() + u"/user"_s};
+    o.onMessage = messages.handler();
+    return o;
+}
+
+} // namespace
+
+TEST(DataModule, FirstStartCreatesTheFileWithSchemaAndDefaults) {
+    test::TempFolder dir;
+    Messages messages;
+    {
+        TDM dm(optionsFor(dir, messages));
+        EXPECT_TRUE(dm.createdAtStart());
+        EXPECT_EQ(dm.FDatabaseLocation, dir.file(u"db.dat"_s));
+        ASSERT_TRUE(dm.Connection.isOpen());
+        EXPECT_EQ(listTables(dm.Connection).size(), 19);
+        EXPECT_EQ(listIndexes(dm.Connection).size(), 11);
+        EXPECT_EQ(dm.InternalCurse, 0);
+        EXPECT_DOUBLE_EQ(dm.InternalCurseAddon, 4);
+        EXPECT_FALSE(dm.FOpenSavedWindows);
+        EXPECT_TRUE(dm.UseSearchIndex);
+        EXPECT_FALSE(dm.FUpdatesAvalaible);
+        EXPECT_FALSE(dm.idleUpdateTimer().isActive()) << "period 0: no automatic updates";
+    }
+    EXPECT_TRUE(messages.texts.isEmpty()) << messages.texts.join(u'\n').toStdString();
+    // Closing stores the two in-memory settings.
+    const QString file = dir.file(u"db.dat"_s);
+    EXPECT_EQ(test::queryInt(file, u"select PVAL from zx_params where ID=1503"_s), 0);
+    EXPECT_EQ(test::queryInt(file, u"select PVAL from zx_params where ID=1506"_s), 1);
+
+    // A second start finds the file, creates nothing and writes nothing when values are equal.
+    const quint32 counter = test::fileChangeCounter(file);
+    {
+        TDM dm(optionsFor(dir, messages));
+        EXPECT_FALSE(dm.createdAtStart());
+        EXPECT_TRUE(dm.UseSearchIndex);
+    }
+    EXPECT_EQ(test::fileChangeCounter(file), counter);
+}
+
+TEST(DataModule, ReadsStoredSettingsAndStoresChangedOnes) {
+    test::TempFolder dir;
+    Messages messages;
+    {
+        TDM dm(optionsFor(dir, messages));
+        dm.SetIntParamByID(Param::InternalCurrency, 1);
+        dm.SetFloatParamByID(Param::InternalCurseAddon, 2.5);
+        dm.SetIntParamByID(Param::AutoUpdatePeriod, 3);
+        dm.FOpenSavedWindows = true;
+        dm.UseSearchIndex = false;
+    }
+    TDM dm(optionsFor(dir, messages));
+    EXPECT_EQ(dm.InternalCurse, 1);
+    EXPECT_DOUBLE_EQ(dm.InternalCurseAddon, 2.5);
+    EXPECT_TRUE(dm.FOpenSavedWindows);
+    EXPECT_FALSE(dm.UseSearchIndex);
+    EXPECT_TRUE(dm.idleUpdateTimer().isActive());
+    EXPECT_EQ(dm.AutoUpdateInterval, 900'000);
+    EXPECT_EQ(dm.idleUpdateTimer().interval(), 100'000);
+
+    dm.SetIntParamByID(Param::AutoUpdatePeriod, 9); // not a period: nothing changes
+    dm.AutoUpdateInit();
+    EXPECT_TRUE(dm.idleUpdateTimer().isActive());
+    EXPECT_EQ(dm.AutoUpdateInterval, 900'000);
+    dm.SetIntParamByID(Param::AutoUpdatePeriod, 0);
+    dm.AutoUpdateInit();
+    EXPECT_FALSE(dm.idleUpdateTimer().isActive());
+    EXPECT_TRUE(messages.texts.isEmpty());
+}
+
+TEST(DataModule, CreateDatabaseAgainReplacesTheFileAndItsStaleJournal) {
+    test::TempFolder dir;
+    Messages messages;
+    TDM dm(optionsFor(dir, messages));
+    dm.Connection.exec(u"insert into zx_vendor (ID, NME) values (1, 'Seagate')");
+    dm.Connection.close();
+    {
+        QFile journal(dir.file(u"db.dat-journal"_s));
+        ASSERT_TRUE(journal.open(QIODevice::WriteOnly));
+        journal.write(QByteArray(4096, '\x5a'));
+    }
+    dm.CreateDatabaseAgain();
+    ASSERT_TRUE(dm.Connection.isOpen());
+    EXPECT_FALSE(QFile::exists(dir.file(u"db.dat-journal"_s)));
+    Statement st = dm.Connection.prepare(u"select count(*) from zx_vendor");
+    ASSERT_TRUE(st.step());
+    EXPECT_EQ(st.columnInt(0), 0);
+    EXPECT_EQ(listTables(dm.Connection).size(), 17) << "the full-text tables come only at start";
+    EXPECT_TRUE(messages.texts.isEmpty());
+}
+
+TEST(DataModule, UncreatableFileIsReportedAndLeavesTheConnectionClosed) {
+    test::TempFolder dir;
+    Messages messages;
+    TDM::Options o = optionsFor(dir, messages);
+    o.databasePathOverride = dir.file(u"missing-folder/db.dat"_s);
+    TDM dm(std::move(o));
+    EXPECT_FALSE(dm.Connection.isOpen());
+    ASSERT_FALSE(messages.texts.isEmpty());
+    EXPECT_TRUE(messages.texts.front().startsWith(u"Не удалось создать базу "_s))
+        << messages.texts.front().toStdString();
+    EXPECT_FALSE(dm.UseSearchIndex) << "settings keep their zero values";
+    EXPECT_DOUBLE_EQ(dm.InternalCurseAddon, 0);
+    EXPECT_EQ(dm.GetIntParamByID(Param::ProxyPort, 3128), 3128);
+    EXPECT_NO_THROW(dm.SetIntParamByID(Param::ProxyPort, 1));
+}
+
+// A failed start must not write the zeros it holds over the user's stored settings.
+TEST(DataModule, FailedStartDoesNotOverwriteStoredSettings) {
+    test::TempFolder dir;
+    const QString file = dir.file(u"db.dat"_s);
+    Messages messages;
+    {
+        TDM dm(optionsFor(dir, messages));
+        dm.FOpenSavedWindows = true;
+    }
+    // A file that SQLite opens but cannot read: the start fails after opening.
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        f.seek(0);
+        f.write("garbage that is no database header");
+    }
+    const QByteArray damaged = [&] {
+        QFile f(file);
+        f.open(QIODevice::ReadOnly);
+        return f.readAll();
+    }();
+    {
+        TDM dm(optionsFor(dir, messages));
+        EXPECT_FALSE(messages.texts.isEmpty());
+    }
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), damaged) << "nothing was written to the file";
+}
+
+TEST(DataModule, WriteProbeWarnsOnceWithTheFullPathOnAReadOnlyFile) {
+    test::TempFolder dir;
+    const QString file = dir.file(u"db.dat"_s);
+    {
+        Messages messages;
+        TDM dm(optionsFor(dir, messages));
+        EXPECT_FALSE(dm.CheckDatabase());
+        EXPECT_TRUE(messages.texts.isEmpty()) << "a writable file gives no message";
+    }
+    ASSERT_TRUE(QFile::setPermissions(file, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+    const QString result = test::runUnprivileged([&] {
+        Messages messages;
+        // Named directly: this user may not write the folder, which would otherwise send the
+        // location rule to the user's own data folder.
+        TDM::Options o = optionsFor(dir, messages);
+        o.databasePathOverride = file;
+        TDM dm(std::move(o));
+        QStringList out;
+        out << (dm.Connection.isOpen() ? u"open"_s : u"closed"_s);
+        out << QString::number(dm.UseSearchIndex);
+        dm.CheckDatabase();
+        out << messages.texts;
+        return out.join(u'\n');
+    });
+    EXPECT_EQ(result, u"open\n1\nПриложению недостаточно прав для записи в файл базы данных: "_s +
+                          file);
+}

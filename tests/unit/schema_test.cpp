@@ -1,0 +1,145 @@
+#include "test_support.h"
+
+#include "db/schema.h"
+#include "db/sqlite_connection.h"
+
+#include <QElapsedTimer>
+
+#include <sqlite3.h>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+using namespace vexlo;
+
+namespace {
+
+class SchemaTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        db.setFileName(dir.file(u"db.dat"_s));
+        db.open();
+        createSchema(db);
+        createFullTextTables(db);
+    }
+    test::TempFolder dir;
+    SqliteConnection db;
+};
+
+} // namespace
+
+TEST_F(SchemaTest, NewFileHasEveryTableAndIndexEmpty) {
+    const QStringList tables = listTables(db);
+    EXPECT_EQ(tables.size(), 19);
+    EXPECT_EQ(tables.first(), u"cfg_item"_s);
+    EXPECT_TRUE(tables.contains(u"sindex_pitem"_s));
+    EXPECT_TRUE(tables.contains(u"sindex_item"_s));
+    EXPECT_FALSE(tables.contains(u"sindex_pitem_content"_s)) << "shadow tables are not listed";
+    EXPECT_EQ(listIndexes(db),
+              (QStringList{u"Index_FPLISTID"_s, u"Index_FPPITEMID"_s, u"Index_ITEMID"_s,
+                           u"Index_ITVERID"_s, u"Index_PID"_s, u"Index_PRICEID"_s,
+                           u"Index_PVID"_s, u"Index_SUPPLIERID"_s, u"Index_TREEID"_s,
+                           u"Index_ZXLISTID"_s, u"Index_itver_PRICEID"_s}));
+    for (const auto &[table, count] : tableRowCounts(db))
+        EXPECT_EQ(count, 0) << table.toStdString();
+}
+
+TEST_F(SchemaTest, ColumnsHaveTheDeclaredAffinities) {
+    db.exec(u"insert into zx_pitem (ID, ORPRICE, PN, STOCK, UNIPRICE) "
+            "values (1, '12.50', 12345, '44444444', 3)");
+    Statement st = db.prepare(u"select typeof(ORPRICE), typeof(PN), typeof(STOCK), "
+                              "typeof(UNIPRICE) from zx_pitem");
+    ASSERT_TRUE(st.step());
+    EXPECT_EQ(st.columnText(0), u"real"_s);    // decimal: numeric
+    EXPECT_EQ(st.columnText(1), u"text"_s);    // varchar: text
+    EXPECT_EQ(st.columnText(2), u"integer"_s); // int(11): integer
+    EXPECT_EQ(st.columnText(3), u"integer"_s); // numeric keeps whole numbers integral
+}
+
+TEST_F(SchemaTest, KeysRefuseDuplicatesUnlessReplaced) {
+    db.exec(u"insert into user_price_info (PRICEID, NOTLOAD) values (7, 0)");
+    try {
+        db.exec(u"insert into user_price_info (PRICEID, NOTLOAD) values (7, 1)");
+        FAIL() << "a second rule for one price list was accepted";
+    } catch (const DbError &e) {
+        EXPECT_EQ(e.code(), SQLITE_CONSTRAINT);
+    }
+    db.exec(u"insert into mn_curse (DTE, USD, EUR) values (46370, 31.5, 44.1)");
+    EXPECT_THROW(db.exec(u"insert into mn_curse (DTE, USD, EUR) values (46370, 32, 45)"), DbError);
+    db.exec(u"insert or replace into mn_curse (DTE, USD, EUR) values (46370, 32, 45)");
+    Statement st = db.prepare(u"select count(*), max(USD) from mn_curse");
+    ASSERT_TRUE(st.step());
+    EXPECT_EQ(st.columnInt(0), 1);
+    EXPECT_DOUBLE_EQ(st.columnDouble(1), 32.0);
+}
+
+TEST_F(SchemaTest, ItemStockKeepsEightDigits) {
+    db.exec(u"insert into zx_item (ID, STOCK) values (1, 12345678)");
+    Statement st = db.prepare(u"select STOCK from zx_item where ID = ?");
+    st.bind(1, 1);
+    ASSERT_TRUE(st.step());
+    EXPECT_EQ(st.columnInt64(0), 12345678);
+}
+
+TEST_F(SchemaTest, FullTextTablesMatchWordsByRowId) {
+    db.exec(u"insert into sindex_pitem (rowid, content) values (42, 'жесткий диск seagate')");
+    Statement st = db.prepare(u"select rowid from sindex_pitem where content match ?");
+    st.bind(1, u"seagate"_s);
+    ASSERT_TRUE(st.step());
+    EXPECT_EQ(st.columnInt(0), 42);
+}
+
+TEST(SqliteConnection, BindsEveryTypeAndReadsWithSqliteConversions) {
+    SqliteConnection db(u":memory:"_s);
+    db.open();
+    Statement st = db.prepare(u"select ?, ?, ?, ?, ?, '12abc', 'x'"_s);
+    st.bind(1, 7).bind(2, qint64(1) << 40).bind(3, 2.5).bind(4, u"Привет"_s).bindNull(5);
+    ASSERT_TRUE(st.step());
+    EXPECT_EQ(st.columnInt(0), 7);
+    EXPECT_EQ(st.columnInt64(1), qint64(1) << 40);
+    EXPECT_DOUBLE_EQ(st.columnDouble(2), 2.5);
+    EXPECT_EQ(st.columnText(3), u"Привет"_s);
+    EXPECT_TRUE(st.isNull(4));
+    EXPECT_EQ(st.columnInt(4), 0);
+    EXPECT_EQ(st.columnInt(5), 12) << "the leading integer of a text";
+    EXPECT_EQ(st.columnInt(6), 0);
+    EXPECT_FALSE(st.step());
+    st.reset();
+    EXPECT_TRUE(st.step()) << "a reset statement runs again with its bindings";
+}
+
+TEST(SqliteConnection, ErrorsCarryCodeAndMessage) {
+    SqliteConnection db(u":memory:"_s);
+    EXPECT_THROW(db.exec(u"select 1"), DbError) << "closed connection";
+    db.open();
+    try {
+        db.prepare(u"select * from no_such_table");
+        FAIL();
+    } catch (const DbError &e) {
+        EXPECT_EQ(e.code(), SQLITE_ERROR);
+        EXPECT_TRUE(e.message().contains(u"no_such_table"_s));
+    }
+}
+
+// A write that meets another connection's lock is retried a few times, then reported busy.
+TEST(SqliteConnection, BusyIsRetriedThenReported) {
+    test::TempFolder dir;
+    const QString file = dir.file(u"busy.db"_s);
+    SqliteConnection a(file), b(file);
+    a.open();
+    b.open();
+    a.exec(u"create table t (x)");
+    a.exec(u"begin exclusive");
+    QElapsedTimer timer;
+    timer.start();
+    try {
+        b.exec(u"insert into t values (1)");
+        FAIL() << "write went through an exclusive lock";
+    } catch (const DbError &e) {
+        EXPECT_EQ(e.code(), SQLITE_BUSY);
+    }
+    EXPECT_GE(timer.elapsed(), 70) << "eight pauses of 10 ms before giving up";
+    a.exec(u"commit");
+    b.exec(u"insert into t values (1)");
+    EXPECT_EQ(b.changes(), 1);
+}

@@ -1,0 +1,84 @@
+#include "test_support.h"
+
+#include "db/sqlite_connection.h"
+
+#include <QFile>
+
+#include <grp.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+
+namespace vexlo::test {
+
+TempFolder::TempFolder() {
+    QFile::setPermissions(m_dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                            QFile::ReadGroup | QFile::ExeGroup |
+                                            QFile::ReadOther | QFile::ExeOther);
+}
+
+QString runUnprivileged(const std::function<QString()> &body) {
+    int fds[2];
+    if (pipe(fds) != 0)
+        return QStringLiteral("<pipe failed>");
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(fds[0]);
+        if (geteuid() == 0) {
+            constexpr gid_t kNogroup = 65534;
+            constexpr uid_t kNobody = 65534;
+            if (setgroups(0, nullptr) != 0 || setgid(kNogroup) != 0 || setuid(kNobody) != 0)
+                _exit(3);
+        }
+        const QByteArray out = body().toUtf8();
+        qsizetype written = 0;
+        while (written < out.size()) {
+            const ssize_t n = write(fds[1], out.constData() + written, size_t(out.size() - written));
+            if (n <= 0)
+                break;
+            written += n;
+        }
+        close(fds[1]);
+        _exit(0);
+    }
+    close(fds[1]);
+    QByteArray received;
+    char buf[4096];
+    ssize_t n;
+    while ((n = read(fds[0], buf, sizeof buf)) > 0)
+        received.append(buf, n);
+    close(fds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return QStringLiteral("<child failed>");
+    return QString::fromUtf8(received);
+}
+
+qint64 queryInt(const QString &dbFile, const QString &sql) {
+    SqliteConnection db(dbFile);
+    db.open(SqliteConnection::Access::ReadOnly, SqliteConnection::Threading::SingleThread);
+    Statement st = db.prepare(sql);
+    return st.step() ? st.columnInt64(0) : 0;
+}
+
+QString queryText(const QString &dbFile, const QString &sql) {
+    SqliteConnection db(dbFile);
+    db.open(SqliteConnection::Access::ReadOnly, SqliteConnection::Threading::SingleThread);
+    Statement st = db.prepare(sql);
+    return st.step() ? st.columnText(0) : QString();
+}
+
+quint32 fileChangeCounter(const QString &dbFile) {
+    QFile f(dbFile);
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray header = f.read(28);
+    if (header.size() < 28)
+        return 0;
+    const auto *p = reinterpret_cast<const unsigned char *>(header.constData()) + 24;
+    return quint32(p[0]) << 24 | quint32(p[1]) << 16 | quint32(p[2]) << 8 | quint32(p[3]);
+}
+
+} // namespace vexlo::test

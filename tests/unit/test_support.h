@@ -1,0 +1,42 @@
+#pragma once
+// Helpers shared by the unit tests: temporary folders, raw SQL on a file, and running a piece
+// of a test as an unprivileged user (root may write any file, so read-only cases need one).
+
+#include <QString>
+#include <QTemporaryDir>
+
+#include <functional>
+#include <ostream>
+
+namespace vexlo::test {
+
+// A temporary folder that others may enter, so an unprivileged child can use it.
+class TempFolder {
+public:
+    TempFolder();
+    QString path() const { return m_dir.path(); }
+    QString file(const QString &name) const { return m_dir.filePath(name); }
+
+private:
+    QTemporaryDir m_dir;
+};
+
+// Runs `body` in a child process under an unprivileged user id when this process runs as
+// root, and in a child under the same user otherwise. `body` returns a text that the parent
+// receives; a crash or exit in the child yields an empty optional-like "<child failed>".
+QString runUnprivileged(const std::function<QString()> &body);
+
+// The first integer of a query on a file, through a connection of its own.
+qint64 queryInt(const QString &dbFile, const QString &sql);
+QString queryText(const QString &dbFile, const QString &sql);
+// SQLite's file change counter (header bytes 24-27): it moves with every write transaction.
+quint32 fileChangeCounter(const QString &dbFile);
+
+} // namespace vexlo::test
+
+// Readable QString values in assertion failures.
+QT_BEGIN_NAMESPACE
+inline void PrintTo(const QString &s, std::ostream *os) {
+    *os << '"' << s.toStdString() << '"';
+}
+QT_END_NAMESPACE
