@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QTimer>
 
 using namespace Qt::StringLiterals;
 
@@ -28,5 +29,14 @@ int main(int argc, char **argv) {
     vexlo::DatabaseOverview window(dm);
     window.show();
     dm.CheckDatabase();
+
+    // scripts/screenshot: save a picture of the window once it has painted, then quit.
+    const QString screenshot = qEnvironmentVariable("VEXLO_SCREENSHOT");
+    if (!screenshot.isEmpty()) {
+        QTimer::singleShot(1500, &window, [&window, screenshot] {
+            window.grab().save(screenshot);
+            QApplication::quit();
+        });
+    }
     return app.exec();
 }

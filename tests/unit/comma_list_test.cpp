@@ -17,6 +17,10 @@ struct ReadCase {
     QStringList items;
 };
 
+void PrintTo(const ReadCase &c, std::ostream *os) {
+    *os << c.name;
+}
+
 class CommaListRead : public ::testing::TestWithParam<ReadCase> {};
 
 TEST_P(CommaListRead, ReadsItems) {
