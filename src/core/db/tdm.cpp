@@ -3,6 +3,9 @@
 #include "parameters.h"
 #include "schema.h"
 
+#include "net/proxy_settings.h"
+#include "net/server_address.h"
+
 #include <QDebug>
 #include <QFile>
 #include <QFileInfo>
@@ -19,6 +22,7 @@ Q_LOGGING_CATEGORY(lcData, "vexlo.data", QtWarningMsg)
 namespace {
 
 constexpr int kIdleCheckMs = 100'000;
+constexpr int kUpdateCheckMs = 600'000;
 constexpr int kReadOnlyCode = 8; // SQLITE_READONLY
 
 // Idle time per automatic-update period index 1 to 5.
@@ -42,7 +46,12 @@ bool removeDatabaseFiles(const QString &path, QString &error) {
 
 TDM::TDM(Options options, QObject *parent) : QObject(parent), m_options(std::move(options)) {
     m_idleTimer.setInterval(kIdleCheckMs);
+    m_checkTimer.setInterval(kUpdateCheckMs);
+    connect(&m_checkTimer, &QTimer::timeout, this, &TDM::TimerCheckUpdatesTimer);
+    m_serverUrl = m_options.serverUrlOverride.isEmpty() ? readServerUrl(m_options.folders)
+                                                        : m_options.serverUrlOverride;
     create();
+    m_checkTimer.start();
 }
 
 TDM::~TDM() {

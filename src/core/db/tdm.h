@@ -8,13 +8,19 @@
 #include "settings_store.h"
 #include "sqlite_connection.h"
 
+#include <QDate>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QTimer>
 
 #include <functional>
 
 namespace vexlo {
+
+class TCurseUpdateThread;
+class TThreadReport;
+struct ProxySettings;
 
 class TDM : public QObject {
     Q_OBJECT
@@ -23,11 +29,20 @@ public:
     // Shows a message to the user: a message box in the program, a line on stderr in the CLI.
     using MessageHandler = std::function<void(MessageKind kind, const QString &text)>;
 
+    // Asks the user for today's rates when they could not be fetched; true with both values
+    // on OK. Unset (the CLI): nothing is asked and the rates stay unknown.
+    using AskRatesHandler = std::function<bool(double &usd, double &eur)>;
+
     struct Options {
         LocationFolders folders = LocationFolders::forThisProcess();
         QString databasePathOverride; // the CLI's --db: used instead of the location rule
+        QString serverUrlOverride;    // the CLI's --server: used instead of zx.ini
         MessageHandler onMessage;
+        AskRatesHandler onAskRates;
     };
+
+    // Status-bar panels the data module writes into.
+    enum StatusPanel { PanelAccount = 1, PanelRates = 2, PanelUpdates = 3 };
 
     // Runs the creation steps: location, creation of a missing file, opening, the full-text
     // module, the in-memory settings and the automatic-update timer.
@@ -61,6 +76,26 @@ public:
     void SetFloatParamByID(int id, double value) { m_settings.SetFloatParamByID(id, value); }
 
     QTimer &idleUpdateTimer() { return m_idleTimer; }
+    QTimer &updateCheckTimer() { return m_checkTimer; }
+
+    // The update server's base address and the proxy settings as stored now.
+    QString ServerUrl() const { return m_serverUrl; }
+    ProxySettings proxySettings() const;
+
+    // The update check routine: asks the server what is waiting, keeps today's rates and,
+    // when it had to fetch rates, sends the queued reports.
+    void TimerCheckUpdatesTimer();
+    // Starts one update check; its answer goes to CheckUpdatesResponse.
+    void startUpdateCheck();
+    void CheckUpdatesResponse(const QString &Response);
+    // Today's rates from mn_curse, or a rate worker when they are missing or from another
+    // day. Returns true when it started a worker.
+    bool RatesCheck();
+    void CurseWorkerFinished(const TCurseUpdateThread *worker);
+    // Starts one upload per queued report that is not already being sent; returns how many.
+    int SyncReport();
+    void SyncReportSended(const TThreadReport *worker);
+    int reportsInFlight() const { return int(m_reportsInFlight.size()); }
 
     // The main connection, shared with the update worker (serialized mode).
     SqliteConnection Connection;
@@ -77,6 +112,19 @@ public:
     bool FOpenAfterUpdate = false;
     int AutoUpdateInterval = 0; // ms of idle time before an automatic run
 
+    // Today's rates (roubles per dollar and per euro; 0 = not known) and their day.
+    double TodayUSDCurse = 0;
+    double TodayEURCurse = 0;
+    QDate CursesDate = QDate::currentDate();
+
+signals:
+    void statusPanelChanged(int panel, const QString &text);
+    void updateCheckFinished();
+    // A rate worker has ended and its result was taken (stored or not).
+    void ratesSettled();
+    // The last upload in flight has ended.
+    void reportsSettled();
+
 private:
     void create();
     void message(MessageKind kind, const QString &text) const;
@@ -84,6 +132,10 @@ private:
     Options m_options;
     SettingsStore m_settings{Connection};
     QTimer m_idleTimer;
+    QTimer m_checkTimer;
+    QString m_serverUrl;
+    QSet<int> m_reportsInFlight; // queue rows whose upload has not ended yet
+    bool m_askingRates = false;  // the manual-entry question is on screen
     bool m_createdAtStart = false;
     bool m_settingsLoaded = false;
     QString m_openError;

@@ -1,0 +1,70 @@
+#include "request_patterns.h"
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <thread>
+
+namespace vexlo {
+
+namespace {
+
+std::atomic<double> g_timingScale{1.0};
+
+// The whole table. Time-outs of 0 take the client's default of 60 s.
+const RequestPattern kPatterns[] = {
+    /* ClientVersionCheck */ {3, 1000, {0, 0, 0, 0}, false},
+    /* UpdatePackage      */ {3, 200, {0, 0, 200'000, 0}, false},
+    /* UpdateCheck        */ {3, 500, {0, 0, 200'000, 0}, false},
+    /* ExchangeRates      */ {4, 0, {0, 0, 100'000, 150'000}, true},
+    /* PriceFile          */ {2, 0, {0, 0, 0, 0}, false},
+    /* ErrorReport        */ {1, 0, {300'000, 0, 0, 0}, false},
+};
+
+} // namespace
+
+const RequestPattern &requestPattern(RequestKind kind) {
+    return kPatterns[int(kind)];
+}
+
+void setRequestTimingScale(double scale) {
+    g_timingScale = scale;
+}
+
+int scaledMs(int ms) {
+    return int(std::lround(ms * g_timingScale.load()));
+}
+
+RequestOutcome performRequest(RequestKind kind, const QString &url, const ProxySettings &proxy,
+                              const RequestHooks &hooks,
+                              const std::vector<std::pair<QByteArray, QByteArray>> *form) {
+    const RequestPattern &pattern = requestPattern(kind);
+    RequestOutcome out;
+    for (int attempt = 0; attempt < pattern.tries; ++attempt) {
+        if (hooks.stopRequested && hooks.stopRequested())
+            break;
+        if (attempt > 0 && pattern.pauseMs > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(scaledMs(pattern.pauseMs)));
+        if (hooks.beforeTry)
+            hooks.beforeTry();
+        HttpClient client;
+        const int timeout = pattern.timeoutsMs[size_t(attempt)];
+        client.setTimeoutMs(scaledMs(timeout > 0 ? timeout : HttpClient::kDefaultTimeoutMs));
+        client.setProxy(proxy);
+        if (hooks.progress)
+            client.setProgressHandler(hooks.progress);
+        HttpResult r = form ? client.postForm(url, *form) : client.get(url);
+        ++out.tries;
+        if (r.ok && !(pattern.retryEmptyBody && r.body.isEmpty())) {
+            out.ok = true;
+            out.body = std::move(r.body);
+            return out;
+        }
+        out.lastError = r.ok ? QString() : r.error;
+        if (hooks.afterFailedTry)
+            hooks.afterFailedTry();
+    }
+    return out;
+}
+
+} // namespace vexlo

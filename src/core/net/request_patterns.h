@@ -1,0 +1,54 @@
+#pragma once
+// The tries, pauses and time-outs of every kind of request to the update server, in one
+// table, and the loop that carries them out.
+
+#include "http_client.h"
+
+#include <array>
+#include <functional>
+
+namespace vexlo {
+
+enum class RequestKind {
+    ClientVersionCheck,
+    UpdatePackage,
+    UpdateCheck,
+    ExchangeRates,
+    PriceFile,
+    ErrorReport,
+};
+
+struct RequestPattern {
+    int tries;
+    int pauseMs;                      // between tries
+    std::array<int, 4> timeoutsMs;    // per try; 0 is the client's default
+    bool retryEmptyBody;              // an empty body counts as a failed try
+};
+
+const RequestPattern &requestPattern(RequestKind kind);
+
+// Test hook: every pause and time-out is multiplied by this factor (1 in the program), so
+// that tests see the same sequence of tries in moments instead of minutes.
+void setRequestTimingScale(double scale);
+int scaledMs(int ms);
+
+struct RequestHooks {
+    std::function<void()> beforeTry;        // e.g. report 0 %
+    std::function<void()> afterFailedTry;   // e.g. report 0 % again
+    std::function<bool(qint64, qint64)> progress; // receive progress; false aborts
+    std::function<bool()> stopRequested;    // checked before each try
+};
+
+struct RequestOutcome {
+    bool ok = false;
+    QByteArray body;   // the successful try's body
+    QString lastError; // the last failed try's message
+    int tries = 0;     // tries made
+};
+
+// GET (or, with fields, a multipart POST) with the pattern of `kind`; a fresh client per try.
+RequestOutcome performRequest(RequestKind kind, const QString &url, const ProxySettings &proxy,
+                              const RequestHooks &hooks = {},
+                              const std::vector<std::pair<QByteArray, QByteArray>> *form = nullptr);
+
+} // namespace vexlo

@@ -1,0 +1,176 @@
+// The data module's network routines: the periodic update check, today's exchange rates and
+// the error-report queue. They run on the user-interface thread and hand the network work to
+// workers of their own.
+
+#include "db/parameters.h"
+#include "db/tdm.h"
+#include "net/proxy_settings.h"
+#include "net/server_address.h"
+#include "text/date_value.h"
+#include "text/lenient_number.h"
+#include "update/network_workers.h"
+#include "update/update_request.h"
+
+#include <QPointer>
+
+using namespace Qt::StringLiterals;
+
+namespace vexlo {
+
+ProxySettings TDM::proxySettings() const {
+    return ProxySettings::load(m_settings);
+}
+
+void TDM::TimerCheckUpdatesTimer() {
+    startUpdateCheck();
+    if (RatesCheck())
+        SyncReport();
+}
+
+void TDM::startUpdateCheck() {
+    QString request;
+    try {
+        request = serverAddress(m_serverUrl, u"/zx2/checkupdates.php"_s +
+                                                 updateQueryFromDatabase(Connection, m_settings));
+    } catch (const DbError &) {
+        emit updateCheckFinished(); // no database to describe: nothing to ask
+        return;
+    }
+    auto *worker = new TCheckUpdatesThread;
+    worker->Request = request;
+    worker->Proxy = proxySettings();
+    QPointer<TDM> self(this);
+    worker->OnFileLoadFinished = [self](const QString &response) {
+        if (self)
+            self->CheckUpdatesResponse(response);
+    };
+    connect(worker, &TCustomThreadClass::terminated, this, &TDM::updateCheckFinished);
+    worker->start();
+}
+
+void TDM::CheckUpdatesResponse(const QString &Response) {
+    const std::optional<QStringList> entries = parseCheckUpdatesResponse(Response);
+    if (!entries)
+        return; // a damaged record: the previous state stays
+    if (entries->isEmpty()) {
+        emit statusPanelChanged(PanelUpdates, QString());
+        FUpdatesAvalaible = false;
+        UpdateHint.clear();
+        return;
+    }
+    emit statusPanelChanged(PanelUpdates, u"Доступны обновления"_s);
+    FUpdatesAvalaible = true;
+    UpdateHint.clear();
+    for (const QString &entry : *entries)
+        UpdateHint += entry + u'\n';
+}
+
+bool TDM::RatesCheck() {
+    if (TodayUSDCurse == 0 || TodayEURCurse == 0) {
+        try {
+            Statement st = Connection.prepare(u"select USD,EUR from mn_curse where DTE="_s +
+                                              QString::number(dayNumber(CursesDate)));
+            if (st.step()) {
+                TodayUSDCurse = st.columnDouble(0);
+                TodayEURCurse = st.columnDouble(1);
+            }
+        } catch (const DbError &) {
+        }
+        if (TodayUSDCurse != 0 && TodayEURCurse != 0)
+            CurseWorkerFinished(nullptr);
+    }
+    const QDate today = QDate::currentDate();
+    if (CursesDate == today && TodayUSDCurse != 0 && TodayEURCurse != 0)
+        return false;
+
+    CursesDate = today;
+    auto *worker = new TCurseUpdateThread;
+    worker->ServerUrl = m_serverUrl;
+    worker->DTE = CursesDate;
+    worker->Proxy = proxySettings();
+    connect(worker, &TCustomThreadClass::terminated, this, [this](TCustomThreadClass *w) {
+        CurseWorkerFinished(static_cast<TCurseUpdateThread *>(w));
+    });
+    worker->start();
+    return true;
+}
+
+void TDM::CurseWorkerFinished(const TCurseUpdateThread *worker) {
+    if (worker) {
+        TodayUSDCurse = worker->USD;
+        TodayEURCurse = worker->EUR;
+    }
+    if ((TodayUSDCurse == 0 || TodayEURCurse == 0) && !m_askingRates) {
+        CursesDate = QDate::currentDate();
+        if (m_options.onAskRates) {
+            m_askingRates = true;
+            double usd = 0, eur = 0;
+            if (m_options.onAskRates(usd, eur)) {
+                TodayUSDCurse = usd;
+                TodayEURCurse = eur;
+            }
+            m_askingRates = false;
+        }
+    }
+    if (TodayUSDCurse <= 0 || TodayEURCurse <= 0) {
+        emit statusPanelChanged(PanelRates, QString());
+        emit ratesSettled();
+        return;
+    }
+    emit statusPanelChanged(PanelRates, u"USD: "_s + formatFloat(TodayUSDCurse) + u" EUR: "_s +
+                                            formatFloat(TodayEURCurse));
+    try {
+        Statement st = Connection.prepare(u"replace into mn_curse (DTE,USD,EUR) Values (?,?,?)");
+        st.bind(1, dayNumber(CursesDate)).bind(2, TodayUSDCurse).bind(3, TodayEURCurse);
+        st.run();
+    } catch (const DbError &) {
+        // The rates stay in memory; the next day's check tries to store again.
+    }
+    emit ratesSettled();
+}
+
+int TDM::SyncReport() {
+    int started = 0;
+    try {
+        Statement st = Connection.prepare(u"select ID,USERID,EMAIL,REPORT from zx_report");
+        ProxySettings proxy;
+        while (st.step()) {
+            const int id = st.columnInt(0);
+            // A row whose upload is still under way is not sent twice.
+            if (m_reportsInFlight.contains(id))
+                continue;
+            if (started == 0)
+                proxy = proxySettings();
+            auto *worker = new TThreadReport;
+            worker->ServerUrl = m_serverUrl;
+            worker->RecId = id;
+            worker->UserId = st.columnInt(1);
+            worker->Email = st.columnText(2);
+            worker->Report = st.columnText(3);
+            worker->Proxy = proxy;
+            connect(worker, &TCustomThreadClass::terminated, this, [this](TCustomThreadClass *w) {
+                SyncReportSended(static_cast<TThreadReport *>(w));
+            });
+            m_reportsInFlight.insert(id);
+            worker->start();
+            ++started;
+        }
+    } catch (const DbError &) {
+    }
+    return started;
+}
+
+void TDM::SyncReportSended(const TThreadReport *worker) {
+    m_reportsInFlight.remove(worker->RecId);
+    if (worker->Response == u"saved") {
+        try {
+            Connection.exec(u"delete from zx_report where ID="_s + QString::number(worker->RecId));
+        } catch (const DbError &) {
+            // The row stays queued and goes again with the next sync.
+        }
+    }
+    if (m_reportsInFlight.isEmpty())
+        emit reportsSettled();
+}
+
+} // namespace vexlo

@@ -1,0 +1,43 @@
+#include "worker.h"
+
+#include <QMetaObject>
+
+namespace vexlo {
+
+TCustomThreadClass::TCustomThreadClass(QObject *parent) : QThread(parent) {
+    // QThread::finished is emitted on the worker's thread; queued to this object, which lives
+    // on the user-interface thread, so the notification and the deletion happen there, in
+    // that order.
+    connect(this, &QThread::finished, this, [this] {
+        emit terminated(this);
+        deleteLater();
+    }, Qt::QueuedConnection);
+}
+
+void TCustomThreadClass::run() {
+    execute();
+}
+
+void TCustomThreadClass::runOnUiThread(const std::function<void()> &fn) {
+    if (QThread::currentThread() == thread()) {
+        fn();
+        return;
+    }
+    QMetaObject::invokeMethod(this, fn, Qt::BlockingQueuedConnection);
+}
+
+void TCustomThreadClass::deliver(const ProgressReport &report) {
+    if (!OnSyncStatus)
+        return;
+    runOnUiThread([this, report] { OnSyncStatus(report.percent, report.comment, report.replaceComment); });
+}
+
+void TCustomThreadClass::reportProgress(qint64 done, qint64 total, bool replaceComment,
+                                        const QString &comment) {
+    if (!OnSyncStatus)
+        return;
+    if (const auto report = m_filter.offer(done, total, replaceComment, comment))
+        deliver(*report);
+}
+
+} // namespace vexlo
