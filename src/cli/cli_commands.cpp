@@ -5,7 +5,9 @@
 #include "db/tdm.h"
 #include "text/lenient_number.h"
 
+#include <QEventLoop>
 #include <QFileInfo>
+#include <QUrl>
 
 #include <memory>
 #include <optional>
@@ -22,6 +24,7 @@ struct UsageError {
 
 struct GlobalOptions {
     QString dbPath;
+    QString serverUrl;
     QStringList rest; // the command and its arguments
 };
 
@@ -36,6 +39,14 @@ GlobalOptions parseGlobal(const QStringList &args) {
             g.dbPath = args[++i];
         } else if (a.startsWith(u"--db=")) {
             g.dbPath = a.mid(5);
+        } else if (a == u"--server" || a.startsWith(u"--server=")) {
+            if (a == u"--server" && i + 1 >= args.size())
+                throw UsageError{u"--server needs an address"_s};
+            g.serverUrl = a == u"--server" ? args[++i] : a.mid(9);
+            const QUrl url(g.serverUrl, QUrl::StrictMode);
+            if (!url.isValid() || (url.scheme() != u"http" && url.scheme() != u"https") ||
+                url.host().isEmpty())
+                throw UsageError{u"--server needs an http or https address: "_s + g.serverUrl};
         } else {
             break;
         }
@@ -72,7 +83,8 @@ void rejectUnknownOptions(const QStringList &args) {
 
 // Opens the data module the way the program does; messages go to stderr. Returns null when
 // the database cannot be used.
-std::unique_ptr<TDM> openDataModule(const QString &dbPath, QTextStream &err) {
+std::unique_ptr<TDM> openDataModule(const GlobalOptions &g, QTextStream &err) {
+    const QString &dbPath = g.dbPath;
     if (!dbPath.isEmpty()) {
         const QFileInfo fi(dbPath);
         if (fi.exists() && !fi.isFile()) {
@@ -87,6 +99,13 @@ std::unique_ptr<TDM> openDataModule(const QString &dbPath, QTextStream &err) {
     bool failed = false;
     TDM::Options options;
     options.databasePathOverride = dbPath;
+    options.serverUrlOverride = g.serverUrl;
+    // No one to ask for today's rates: say so and store nothing.
+    options.onAskRates = [&err](double &, double &) {
+        err << "vexlo-cli: no exchange rates could be fetched for today; nothing stored\n";
+        err.flush();
+        return false;
+    };
     options.onMessage = [&err, &failed](TDM::MessageKind kind, const QString &text) {
         if (kind == TDM::MessageKind::Error)
             failed = true;
@@ -97,6 +116,36 @@ std::unique_ptr<TDM> openDataModule(const QString &dbPath, QTextStream &err) {
     if (failed || !dm->Connection.isOpen())
         return nullptr;
     return dm;
+}
+
+void commandCheck(TDM &dm, QTextStream &out) {
+    QEventLoop loop;
+    QObject::connect(&dm, &TDM::updateCheckFinished, &loop, &QEventLoop::quit);
+    dm.startUpdateCheck();
+    loop.exec();
+    out << dm.UpdateHint;
+}
+
+void commandRates(TDM &dm, QTextStream &out) {
+    QEventLoop loop;
+    QObject::connect(&dm, &TDM::ratesSettled, &loop, &QEventLoop::quit);
+    if (dm.RatesCheck() || dm.TodayUSDCurse == 0 || dm.TodayEURCurse == 0)
+        loop.exec();
+    if (dm.TodayUSDCurse > 0 && dm.TodayEURCurse > 0)
+        out << "USD: " << formatFloat(dm.TodayUSDCurse) << " EUR: " << formatFloat(dm.TodayEURCurse)
+            << "\n";
+}
+
+void commandSendReports(TDM &dm, QTextStream &out) {
+    QEventLoop loop;
+    QObject::connect(&dm, &TDM::reportsSettled, &loop, &QEventLoop::quit);
+    const int started = dm.SyncReport();
+    if (started > 0)
+        loop.exec();
+    Statement st = dm.Connection.prepare(u"select count(*) from zx_report");
+    st.step();
+    out << "sent " << started - st.columnInt(0) << " of " << started << " reports; "
+        << st.columnInt(0) << " left in the queue\n";
 }
 
 void commandInfo(TDM &dm, QTextStream &out) {
@@ -238,14 +287,18 @@ void commandSettings(TDM &dm, const SettingsCommand &c, QTextStream &out) {
 } // namespace
 
 QString usage() {
-    return u"Usage: vexlo-cli [--db FILE] COMMAND [ARGUMENTS]\n"
+    return u"Usage: vexlo-cli [--db FILE] [--server URL] COMMAND [ARGUMENTS]\n"
            "\n"
            "Commands:\n"
            "  info                                  database path, row counts, FTS3 check\n"
+           "  check                                 list the packages waiting on the server\n"
+           "  rates                                 fetch and store today's exchange rates\n"
+           "  send-reports                          send the queued error reports\n"
            "  settings get ID [--type T]            print a setting (T: int, str, bool, float)\n"
            "  settings set ID VALUE [--type T]      store a setting\n"
            "\n"
-           "Without --db the database is found the way the program finds it (zx.ini).\n"_s;
+           "Without --db the database is found the way the program finds it (zx.ini);\n"
+           "without --server the address is zx.ini [Server] url, else http://127.0.0.1:8765.\n"_s;
 }
 
 int run(const QStringList &args, QTextStream &out, QTextStream &err) {
@@ -258,21 +311,28 @@ int run(const QStringList &args, QTextStream &out, QTextStream &err) {
         }
         const QString command = g.rest.takeFirst();
         std::optional<SettingsCommand> settings;
-        if (command == u"info") {
+        static const QStringList plain = {u"info"_s, u"check"_s, u"rates"_s, u"send-reports"_s};
+        if (plain.contains(command)) {
             rejectUnknownOptions(g.rest);
             if (!g.rest.isEmpty())
-                throw UsageError{u"info takes no arguments"_s};
+                throw UsageError{command + u" takes no arguments"_s};
         } else if (command == u"settings") {
             settings = parseSettings(g.rest);
         } else {
             throw UsageError{u"unknown command "_s + command};
         }
 
-        std::unique_ptr<TDM> dm = openDataModule(g.dbPath, err);
+        std::unique_ptr<TDM> dm = openDataModule(g, err);
         if (!dm)
             return Failure;
         if (settings)
             commandSettings(*dm, *settings, out);
+        else if (command == u"check")
+            commandCheck(*dm, out);
+        else if (command == u"rates")
+            commandRates(*dm, out);
+        else if (command == u"send-reports")
+            commandSendReports(*dm, out);
         else
             commandInfo(*dm, out);
         return Ok;

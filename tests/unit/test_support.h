@@ -26,6 +26,9 @@ private:
 // receives; a crash or exit in the child yields an empty optional-like "<child failed>".
 QString runUnprivileged(const std::function<QString()> &body);
 
+// Processes events until `done` holds or `timeoutMs` pass; returns whether it held.
+bool waitUntil(const std::function<bool()> &done, int timeoutMs);
+
 // The first integer of a query on a file, through a connection of its own.
 qint64 queryInt(const QString &dbFile, const QString &sql);
 QString queryText(const QString &dbFile, const QString &sql);
