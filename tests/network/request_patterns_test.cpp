@@ -1,0 +1,173 @@
+#include "test_http_server.h"
+#include "test_support.h"
+
+#include "net/request_patterns.h"
+
+#include <httplib.h>
+
+#include <QElapsedTimer>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+using namespace vexlo;
+using vexlo::test::TestHttpServer;
+
+namespace {
+
+// Every pause and time-out runs at this fraction of its real length.
+constexpr double kScale = 0.005;
+
+int scaled(int ms) {
+    return int(ms * kScale);
+}
+
+class RequestPatternTest : public ::testing::Test {
+protected:
+    void SetUp() override { setRequestTimingScale(kScale); }
+    void TearDown() override { setRequestTimingScale(1.0); }
+    TestHttpServer server;
+};
+
+struct Expected {
+    RequestKind kind;
+    const char *name;
+    int tries;
+    int pauseMs;
+    std::vector<int> timeoutsMs;
+};
+
+const std::vector<Expected> kTable = {
+    {RequestKind::ClientVersionCheck, "version check", 3, 1000, {60'000, 60'000, 60'000}},
+    {RequestKind::UpdatePackage, "package request", 3, 200, {60'000, 60'000, 200'000}},
+    {RequestKind::UpdateCheck, "update check", 3, 500, {60'000, 60'000, 200'000}},
+    {RequestKind::ExchangeRates, "rates", 4, 0, {60'000, 60'000, 100'000, 150'000}},
+    {RequestKind::PriceFile, "price file", 2, 0, {60'000, 60'000}},
+    {RequestKind::ErrorReport, "report", 1, 0, {300'000}},
+};
+
+} // namespace
+
+// A server that always fails: every kind makes its tries with its pauses, then gives up with
+// the last error's message.
+TEST_F(RequestPatternTest, FailedTriesArePausedAndCounted) {
+    server.setHandler([](const httplib::Request &, httplib::Response &res, int) {
+        res.status = 500;
+        res.set_content("broken", "text/plain");
+    });
+    for (const Expected &e : kTable) {
+        server.reset();
+        int before = 0, after = 0;
+        RequestHooks hooks;
+        hooks.beforeTry = [&] { ++before; };
+        hooks.afterFailedTry = [&] { ++after; };
+        const RequestOutcome r =
+            performRequest(e.kind, server.baseUrl() + u"/x"_s, ProxySettings{}, hooks);
+        EXPECT_FALSE(r.ok) << e.name;
+        EXPECT_EQ(r.tries, e.tries) << e.name;
+        EXPECT_EQ(int(server.requestCount()), e.tries) << e.name;
+        EXPECT_EQ(before, e.tries);
+        EXPECT_EQ(after, e.tries);
+        EXPECT_TRUE(r.lastError.contains(u"500"_s)) << r.lastError.toStdString();
+        const auto reqs = server.requests();
+        for (size_t i = 1; i < reqs.size(); ++i)
+            EXPECT_GE(reqs[i].atMs - reqs[i - 1].atMs, scaled(e.pauseMs)) << e.name;
+    }
+}
+
+// A server that never answers in time: each try lasts its own time-out.
+TEST_F(RequestPatternTest, EachTryHasItsOwnTimeOut) {
+    server.setHandler([this](const httplib::Request &, httplib::Response &res, int) {
+        server.pause(2000);
+        res.set_content("late", "text/plain");
+    });
+    for (const Expected &e : kTable) {
+        server.reset();
+        QElapsedTimer timer;
+        timer.start();
+        const RequestOutcome r =
+            performRequest(e.kind, server.baseUrl() + u"/slow"_s, ProxySettings{});
+        const qint64 total = timer.elapsed();
+        EXPECT_FALSE(r.ok) << e.name;
+        EXPECT_EQ(r.tries, e.tries) << e.name;
+        const auto reqs = server.requests();
+        ASSERT_EQ(int(reqs.size()), e.tries) << e.name;
+        qint64 expectedTotal = 0;
+        for (int i = 0; i < e.tries; ++i) {
+            expectedTotal += scaled(e.timeoutsMs[size_t(i)]) + (i > 0 ? scaled(e.pauseMs) : 0);
+            if (i + 1 < e.tries) {
+                const qint64 gap = reqs[size_t(i) + 1].atMs - reqs[size_t(i)].atMs;
+                const int expected = scaled(e.timeoutsMs[size_t(i)]) + scaled(e.pauseMs);
+                EXPECT_GE(gap, expected - 20) << e.name << " try " << i;
+                EXPECT_LE(gap, expected + 250) << e.name << " try " << i;
+            }
+        }
+        EXPECT_GE(total, expectedTotal - 20) << e.name;
+        EXPECT_LE(total, expectedTotal + 400) << e.name;
+    }
+}
+
+TEST_F(RequestPatternTest, SuccessEndsTheLoopAtOnce) {
+    server.setHandler([](const httplib::Request &, httplib::Response &res, int n) {
+        if (n == 0) {
+            res.status = 503;
+            return;
+        }
+        res.set_content(std::string("body\0with zero", 14), "application/octet-stream");
+    });
+    const RequestOutcome r =
+        performRequest(RequestKind::UpdateCheck, server.baseUrl() + u"/x"_s, ProxySettings{});
+    EXPECT_TRUE(r.ok);
+    EXPECT_EQ(r.tries, 2);
+    EXPECT_EQ(r.body, QByteArray("body\0with zero", 14)) << "bodies stay raw bytes";
+    EXPECT_EQ(server.requestCount(), 2u);
+}
+
+TEST_F(RequestPatternTest, RatesRepeatEmptyBodiesButOtherKindsAcceptThem) {
+    server.setHandler([](const httplib::Request &, httplib::Response &res, int n) {
+        res.set_content(n < 3 ? "" : "<USD>30</USD><EUR>40</EUR>", "text/plain");
+    });
+    RequestOutcome r =
+        performRequest(RequestKind::ExchangeRates, server.baseUrl() + u"/r"_s, ProxySettings{});
+    EXPECT_TRUE(r.ok);
+    EXPECT_EQ(r.tries, 4);
+    EXPECT_EQ(r.body, QByteArray("<USD>30</USD><EUR>40</EUR>"));
+
+    server.reset();
+    server.setHandler([](const httplib::Request &, httplib::Response &res, int) {
+        res.set_content("", "text/plain");
+    });
+    r = performRequest(RequestKind::ExchangeRates, server.baseUrl() + u"/r"_s, ProxySettings{});
+    EXPECT_FALSE(r.ok);
+    EXPECT_TRUE(r.body.isEmpty());
+    EXPECT_EQ(server.requestCount(), 4u);
+
+    server.reset();
+    r = performRequest(RequestKind::UpdateCheck, server.baseUrl() + u"/c"_s, ProxySettings{});
+    EXPECT_TRUE(r.ok) << "an empty answer is an answer";
+    EXPECT_EQ(r.tries, 1);
+}
+
+TEST_F(RequestPatternTest, UnreachableServerGivesTheConnectionError) {
+    const QString url = u"http://127.0.0.1:"_s + QString::number(test::closedPort()) + u"/x"_s;
+    const RequestOutcome r = performRequest(RequestKind::UpdateCheck, url, ProxySettings{});
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.tries, 3);
+    EXPECT_FALSE(r.lastError.isEmpty());
+    EXPECT_FALSE(r.lastError.contains(u"<br>"_s));
+}
+
+TEST_F(RequestPatternTest, FormFieldsArePostedInOrder) {
+    const std::vector<std::pair<QByteArray, QByteArray>> form = {
+        {"USERID", "42"}, {"EMAIL", ""}, {"REPORT", "#1054"}};
+    const RequestOutcome r = performRequest(RequestKind::ErrorReport,
+                                            server.baseUrl() + u"/it_zx/report.php"_s,
+                                            ProxySettings{}, {}, &form);
+    ASSERT_TRUE(r.ok) << r.lastError.toStdString();
+    const auto reqs = server.requests();
+    ASSERT_EQ(reqs.size(), 1u);
+    EXPECT_EQ(reqs[0].method, "POST");
+    EXPECT_EQ(reqs[0].params.at("USERID"), "42");
+    EXPECT_EQ(reqs[0].params.at("EMAIL"), "");
+    EXPECT_EQ(reqs[0].params.at("REPORT"), "#1054");
+}
