@@ -1,6 +1,7 @@
 #include "test_support.h"
 
 #include "cli_commands.h"
+#include "cli_status_sink.h"
 
 #include <QFile>
 
@@ -136,4 +137,20 @@ TEST_F(CliTest, ReadOnlyDatabaseReadsButRefusesWrites) {
     });
     EXPECT_EQ(result, u"0|vexlo-cli: Приложению недостаточно прав для записи в файл базы данных: "_s +
                           db + u"|8080|1|vexlo-cli: attempt to write a readonly database"_s);
+}
+
+TEST(CliStatusSink, PrintsNewLinesAndRewritesReplacedOnesOnATerminal) {
+    QString piped, tty;
+    QTextStream p(&piped), t(&tty);
+    vexlo::cli::CliStatusSink toPipe(p, false), toTerminal(t, true);
+    for (auto *sink : {&toPipe, &toTerminal}) {
+        sink->UpdateStatus(0, u"Получение списка обновлений ..."_s, false);
+        sink->UpdateStatus(50, QString(), false);
+        sink->UpdateStatus(0, u"Получение списка обновлений ... обновлений не найдено"_s, true);
+    }
+    EXPECT_EQ(piped, u"Получение списка обновлений ...\n"
+                     "Получение списка обновлений ... обновлений не найдено\n"_s);
+    EXPECT_EQ(tty, u"Получение списка обновлений ...\n\x1b[1A\r\x1b[2K"
+                   "Получение списка обновлений ... обновлений не найдено\n"_s);
+    EXPECT_EQ(toPipe.list().lines().size(), 1);
 }

@@ -1,6 +1,7 @@
 #include "test_support.h"
 
 #include "workers/progress.h"
+#include "workers/status_list.h"
 #include "workers/worker.h"
 
 #include <QCoreApplication>
@@ -139,4 +140,25 @@ TEST(Worker, WithoutAProgressEventNothingReachesTheUiThread) {
     }
     EXPECT_TRUE(finished);
     ASSERT_TRUE(test::waitUntil([&] { return alive.isNull(); }, 5000));
+}
+
+TEST(StatusLines, NewestOnTopAndReplacingTheNewest) {
+    StatusList list;
+    using C = StatusList::Change;
+    const struct {
+        int percent;
+        QString comment;
+        bool replace;
+        C change;
+    } steps[] = {
+        {0, u"Получение списка обновлений ..."_s, true, C::Inserted}, // replace on empty inserts
+        {5, u""_s, false, C::None},
+        {0, u"Получение списка обновлений 1 500 КБ"_s, true, C::Replaced},
+        {0, u"Установка общих данных"_s, false, C::Inserted},
+    };
+    for (const auto &s : steps)
+        EXPECT_EQ(list.apply(s.percent, s.comment, s.replace), s.change);
+    EXPECT_EQ(list.lines(), (QStringList{u"Установка общих данных"_s,
+                                         u"Получение списка обновлений 1 500 КБ"_s}));
+    EXPECT_EQ(list.percent(), 0);
 }
