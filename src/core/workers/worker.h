@@ -25,7 +25,7 @@ public:
     bool stopRequested() const { return isInterruptionRequested(); }
 
     // Worker side: report `done` of `total`, filtered by the general delivery rule.
-    void reportProgress(qint64 done, qint64 total, bool replaceComment = false,
+    virtual void reportProgress(qint64 done, qint64 total, bool replaceComment = false,
                         const QString &comment = {});
 
 signals:
