@@ -1,14 +1,20 @@
 #include "cli_commands.h"
 
 #include "db/parameters.h"
+#include "display/display_texts.h"
+#include "search/search_query.h"
 #include "db/schema.h"
 #include "db/tdm.h"
 #include "text/lenient_number.h"
 
 #include <QEventLoop>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSet>
 #include <QFileInfo>
 #include <QUrl>
 
+#include <cmath>
 #include <memory>
 #include <optional>
 
@@ -146,6 +152,104 @@ void commandSendReports(TDM &dm, QTextStream &out) {
     st.step();
     out << "sent " << started - st.columnInt(0) << " of " << started << " reports; "
         << st.columnInt(0) << " left in the queue\n";
+}
+
+// A search, checked in full before any database is opened.
+struct SearchCommand {
+    SearchRequest request;
+    bool catalog = false;
+    bool json = false;
+    qint64 limit = -1;
+};
+
+SearchCommand parseSearch(QStringList args) {
+    SearchCommand c;
+    const auto mode = takeOption(args, u"--mode"_s);
+    const auto tree = takeOption(args, u"--tree"_s);
+    const auto limit = takeOption(args, u"--limit"_s);
+    auto takeFlag = [&args](const QString &flag) { return args.removeAll(flag) > 0; };
+    c.catalog = takeFlag(u"--catalog"_s);
+    c.request.ShowBlocked = takeFlag(u"--last-files"_s);
+    c.json = takeFlag(u"--json"_s);
+    rejectUnknownOptions(args);
+    if (args.size() != 1)
+        throw UsageError{u"search needs exactly one TEXT (quote it when it holds blanks)"_s};
+    c.request.SearchString = args.front();
+    if (mode) {
+        if (*mode == u"index")
+            c.request.SearchMode = SearchRequest::Index;
+        else if (*mode == u"substring")
+            c.request.SearchMode = SearchRequest::Substring;
+        else if (*mode == u"id" && c.catalog)
+            c.request.SearchMode = SearchRequest::RecordNumber;
+        else
+            throw UsageError{u"--mode is index, substring or (with --catalog) id, not "_s + *mode};
+    }
+    if (tree) {
+        if (!c.catalog)
+            throw UsageError{u"--tree needs --catalog"_s};
+        bool ok = false;
+        c.request.TreeId = tree->toInt(&ok);
+        if (!ok)
+            throw UsageError{u"--tree needs a category number: "_s + *tree};
+    }
+    if (limit) {
+        bool ok = false;
+        c.limit = limit->toLongLong(&ok);
+        if (!ok || c.limit < 0)
+            throw UsageError{u"--limit needs a number of rows: "_s + *limit};
+    }
+    return c;
+}
+
+QJsonValue jsonNumber(const QString &raw) {
+    // The raw fields are written with the locale's decimal separator.
+    double v = 0;
+    tryStrToFloatEnh(raw, v);
+    return v == double(qint64(v)) && std::fabs(v) < 9e15 ? QJsonValue(qint64(v)) : QJsonValue(v);
+}
+
+void commandSearch(TDM &dm, const SearchCommand &c, QTextStream &out) {
+    SqliteConnection db(dm.FDatabaseLocation);
+    db.open(SqliteConnection::Access::ReadOnly, SqliteConnection::Threading::SingleThread);
+    const std::vector<SearchRow> rows =
+        c.catalog ? searchCatalog(db, c.request) : searchPositions(db, c.request);
+    static const QStringList positionKeys = {
+        u"id"_s,     u"file"_s,     u"vendcode"_s, u"pn"_s,        u"descr"_s,
+        u"uniprice"_s, u"stock"_s,  u"orprice"_s,  u"pricetype"_s, u"pricedate"_s,
+        u"status"_s, u"link"_s,     u"vendor"_s};
+    static const QStringList itemKeys = {u"id"_s,    u"pn"_s,     u"descr"_s, u"uniprice"_s,
+                                         u"stock"_s, u"vendor"_s, u"link"_s};
+    static const QSet<QString> numeric = {u"id"_s,        u"uniprice"_s,  u"stock"_s,
+                                          u"orprice"_s,   u"pricetype"_s, u"pricedate"_s,
+                                          u"status"_s};
+    const QStringList &keys = c.catalog ? itemKeys : positionKeys;
+    qint64 printed = 0;
+    for (const SearchRow &row : rows) {
+        if (c.limit >= 0 && printed >= c.limit)
+            break;
+        ++printed;
+        if (c.json) {
+            QJsonObject o;
+            for (int i = 0; i < keys.size(); ++i)
+                o.insert(keys[i], numeric.contains(keys[i]) ? jsonNumber(row[size_t(i)])
+                                                            : QJsonValue(row[size_t(i)]));
+            out << QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact)) << "\n";
+            continue;
+        }
+        auto num = [&row](int i) { return StrToFloatEnh(row[size_t(i)]); };
+        QStringList cells;
+        if (c.catalog) {
+            cells << row[0] << row[1] << row[2] << row[5] << formatPriceText(num(3))
+                  << availabilityText(qint64(num(4))) << row[6];
+        } else {
+            cells << row[0] << row[3] << row[4] << row[12] << formatPriceText(num(5))
+                  << formatListPrice(num(7), int(num(8)), true) << row[1]
+                  << formatFileDate(num(9), false) << GetStatusDescription(int(num(10)), false)
+                  << availabilityText(qint64(num(6))) << row[11];
+        }
+        out << cells.join(u'\t') << "\n";
+    }
 }
 
 void commandInfo(TDM &dm, QTextStream &out) {
@@ -294,6 +398,8 @@ QString usage() {
            "  check                                 list the packages waiting on the server\n"
            "  rates                                 fetch and store today's exchange rates\n"
            "  send-reports                          send the queued error reports\n"
+           "  search TEXT [--mode index|substring|id] [--catalog] [--tree ID] [--last-files]\n"
+           "              [--limit N] [--json]     price positions (or catalogue items)\n"
            "  settings get ID [--type T]            print a setting (T: int, str, bool, float)\n"
            "  settings set ID VALUE [--type T]      store a setting\n"
            "\n"
@@ -311,6 +417,7 @@ int run(const QStringList &args, QTextStream &out, QTextStream &err) {
         }
         const QString command = g.rest.takeFirst();
         std::optional<SettingsCommand> settings;
+        std::optional<SearchCommand> search;
         static const QStringList plain = {u"info"_s, u"check"_s, u"rates"_s, u"send-reports"_s};
         if (plain.contains(command)) {
             rejectUnknownOptions(g.rest);
@@ -318,6 +425,8 @@ int run(const QStringList &args, QTextStream &out, QTextStream &err) {
                 throw UsageError{command + u" takes no arguments"_s};
         } else if (command == u"settings") {
             settings = parseSettings(g.rest);
+        } else if (command == u"search") {
+            search = parseSearch(g.rest);
         } else {
             throw UsageError{u"unknown command "_s + command};
         }
@@ -327,6 +436,8 @@ int run(const QStringList &args, QTextStream &out, QTextStream &err) {
             return Failure;
         if (settings)
             commandSettings(*dm, *settings, out);
+        else if (search)
+            commandSearch(*dm, *search, out);
         else if (command == u"check")
             commandCheck(*dm, out);
         else if (command == u"rates")

@@ -71,6 +71,27 @@ QString stockDigitText(int digit, StockText use) {
     }
 }
 
+QString cityCaption(int position, CityOrder order) {
+    static const QString cities[8] = {u"Москва"_s,         u"С.Петербург"_s, u"Екатеринбург"_s,
+                                      u"Новосибирск"_s,    u"Ростов на Дону"_s, u"Самара"_s,
+                                      u"Челябинск"_s,      u"Н.Новгород"_s};
+    if (position < 0 || position > 7)
+        return {};
+    if (order == CityOrder::OfferGrids && (position == 4 || position == 5))
+        position = 9 - position;
+    return cities[position];
+}
+
+QString availabilityText(qint64 code, CityOrder order) {
+    QStringList parts;
+    for (int k = 0; k < 8; ++k) {
+        const QString text = stockDigitText(stockDigit(code, k), StockText::Cell);
+        if (!text.isEmpty())
+            parts.append(cityCaption(k, order) + u": "_s + text);
+    }
+    return parts.join(u", "_s);
+}
+
 QString stockDigitHint(int digit, const QString &columnCaption) {
     switch (digit) {
     case 1:

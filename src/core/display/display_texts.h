@@ -19,6 +19,13 @@ int stockDigit(qint64 code, int position);
 enum class StockText { Cell, Filter };
 // "Склад Транзит", "Склад", "Транзит"; digit 4 is "-" in a filter list and empty in a cell.
 QString stockDigitText(int digit, StockText use);
+// The city column a digit position of the code is shown under. The item and price-search
+// grids put position 4 under "Ростов на Дону" and 5 under "Самара"; the offer grids swap them.
+enum class CityOrder { ItemGrids, OfferGrids };
+QString cityCaption(int position, CityOrder order = CityOrder::ItemGrids);
+// The cell texts of the non-empty digits, "Москва: Склад, Самара: Транзит".
+QString availabilityText(qint64 code, CityOrder order = CityOrder::ItemGrids);
+
 // The hint of a city cell: "Склад " + the city's caption, ... ; empty for 0 and 4.
 QString stockDigitHint(int digit, const QString &columnCaption);
 

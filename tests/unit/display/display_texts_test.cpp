@@ -46,6 +46,11 @@ TEST(StockTexts, DigitsInCellsFiltersAndHints) {
     EXPECT_EQ(stockDigit(12345678, 4), 4);
     EXPECT_EQ(stockDigit(12345678, 7), 1);
     EXPECT_EQ(stockDigit(44444444, 5), 4);
+    EXPECT_EQ(cityCaption(4), u"Ростов на Дону"_s);
+    EXPECT_EQ(cityCaption(4, CityOrder::OfferGrids), u"Самара"_s);
+    EXPECT_EQ(cityCaption(5, CityOrder::OfferGrids), u"Ростов на Дону"_s);
+    EXPECT_EQ(availabilityText(30042), u"Москва: Склад, Ростов на Дону: Транзит"_s);
+    EXPECT_EQ(availabilityText(44444444), QString());
 }
 
 TEST(PriceTexts, ScreenAndTextModeInTheUsersLocale) {

@@ -1,0 +1,68 @@
+#pragma once
+// Word searches over price positions and catalogue items, each on a connection of its own.
+// The user's words and the full-text query are bound as parameters, never pasted into SQL:
+// "%" and "_" typed by the user still act as LIKE wildcards and full-text operators still act
+// as such, but nothing typed can change the statement itself.
+
+#include "workers/worker.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <vector>
+
+namespace vexlo {
+
+class SqliteConnection;
+
+struct SearchRequest {
+    enum Mode { Index = 0, Substring = 1, RecordNumber = 2 };
+    QString SearchString;
+    int SearchMode = Index;
+    bool ShowBlocked = false; // only positions or items with availability (STOCK > 0)
+    int TreeId = 0;           // catalogue search: category whose DETAILLIST limits the items
+};
+
+// The words of a search text: separators , ( ) / < > { } - [ ] become blanks, then SplitSpace.
+QStringList searchWords(const QString &text);
+
+// Each row is the list of its fields as read: 13 for a position (ID, file name, supplier
+// code, part number, description, unified price, availability, list price, price type, price
+// date, status, link, vendor), 7 for an item (ID, part number, description, unified price,
+// availability, vendor, link). Numbers are raw SQLite values written as text. Rows whose
+// position or item no longer exists are never returned. `stop` is asked before each row.
+// A query that cannot run (a malformed full-text query, a locked file) throws DbError.
+using SearchRow = std::vector<QString>;
+std::vector<SearchRow> searchPositions(SqliteConnection &db, const SearchRequest &request,
+                                       const std::function<bool()> &stop = {});
+std::vector<SearchRow> searchCatalog(SqliteConnection &db, const SearchRequest &request,
+                                     const std::function<bool()> &stop = {});
+
+// A real in the result text: shortest general form, up to 15 significant digits, the
+// locale's decimal separator.
+QString resultReal(double value);
+
+// The search worker of both windows. CatalogDataList holds the rows as one comma list of
+// row comma lists; empty on any failure and when the worker was asked to stop.
+class TSearchReadData : public TCustomThreadClass {
+    Q_OBJECT
+public:
+    enum class Target { Positions, Catalog };
+    using TCustomThreadClass::TCustomThreadClass;
+
+    Target target = Target::Positions;
+    QString DatabaseLocation;
+    QString SearchString;
+    int SearchMode = 0;
+    bool ShowBlocked = false;
+    int TreeId = 0;
+    QString ExpandedList;
+    double StartExecutionDate = 0;
+    QString CatalogDataList;
+
+protected:
+    void execute() override;
+};
+
+} // namespace vexlo
