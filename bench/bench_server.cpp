@@ -89,7 +89,8 @@ double insertFloor(const QString &publisherDb, const QString &scratch) {
         QStringList marks;
         for (int c = 0; c < t.columns; ++c)
             marks << u"?"_s;
-        auto insert = db.prepare(u"INSERT INTO "_s + t.name + u" VALUES ("_s + marks.join(u',') + u')');
+        auto insert =
+            db.prepare(u"INSERT INTO "_s + t.name + u" VALUES ("_s + marks.join(u',') + u')');
         for (const auto &row : t.rows) {
             for (int c = 0; c < t.columns; ++c) {
                 const Value &v = row[std::size_t(c)];
@@ -192,7 +193,8 @@ Fetch fetch(int port, const std::string &query) {
 }
 
 void row(const char *what, const QString &value, const QString &floor, const QString &ratio) {
-    std::printf("| %-44s | %14s | %14s | %10s |\n", what, qPrintable(value), qPrintable(floor), qPrintable(ratio));
+    std::printf("| %-44s | %14s | %14s | %10s |\n", what, qPrintable(value), qPrintable(floor),
+                qPrintable(ratio));
 }
 
 } // namespace
@@ -224,7 +226,8 @@ int main(int argc, char **argv) {
     const server::GenerateSummary summary = server::generateDataSet(options);
     const double generation = seconds(timer);
     std::fprintf(stderr, "bench: raw insert floor\n");
-    const double inserts = insertFloor(server::publisherDbPath(data), QDir(work).filePath(u"floor.db"_s));
+    const double inserts =
+        insertFloor(server::publisherDbPath(data), QDir(work).filePath(u"floor.db"_s));
 
     QProcess serverProcess;
     serverProcess.start(QStringLiteral(VEXLO_UPDATE_SERVER_BIN),
@@ -242,14 +245,16 @@ int main(int argc, char **argv) {
         return 1;
     }
     const int port = m.captured(1).toInt();
-    const std::string fullQuery = "/zx2/getupdates.php?USERID=1&CATBKNO=0&BKNO=&PRICEID=&IGNORE=&ITVER=&OPKEY=b";
+    const std::string fullQuery =
+        "/zx2/getupdates.php?USERID=1&CATBKNO=0&BKNO=&PRICEID=&IGNORE=&ITVER=&OPKEY=b";
     std::fprintf(stderr, "bench: full answer, first request\n");
     const Fetch cold = fetch(port, fullQuery);
     const qint64 peakKb = peakMemoryKb(serverProcess.processId());
     const Fetch warm = fetch(port, fullQuery);
     int blocks = 0;
     const QByteArray text = inflateBlocks(cold.body, &blocks);
-    std::fprintf(stderr, "bench: bare compression floor of %lld bytes\n", static_cast<long long>(text.size()));
+    std::fprintf(stderr, "bench: bare compression floor of %lld bytes\n",
+                 static_cast<long long>(text.size()));
     const double compression = compressFloor(text);
 
     std::fprintf(stderr, "bench: publishing the next day\n");
@@ -263,35 +268,44 @@ int main(int argc, char **argv) {
         numbers << u"1"_s;
         ids << QString::number(id);
     }
-    const std::string deltaQuery = "/zx2/getupdates.php?USERID=1&CATBKNO=1&BKNO=" + numbers.join(u',').toStdString() +
-                                   "&PRICEID=" + ids.join(u',').toStdString() + "&IGNORE=&ITVER=&OPKEY=b";
+    const std::string deltaQuery =
+        "/zx2/getupdates.php?USERID=1&CATBKNO=1&BKNO=" + numbers.join(u',').toStdString() +
+        "&PRICEID=" + ids.join(u',').toStdString() + "&IGNORE=&ITVER=&OPKEY=b";
     const Fetch delta = fetch(port, deltaQuery);
     ::kill(pid_t(serverProcess.processId()), SIGTERM);
     serverProcess.waitForFinished(10000);
 
     const double mb = 1024.0 * 1024.0;
     const double budgetMb = 2.0 * double(cold.body.size()) / mb + 200.0;
-    std::printf("\nupdate server, %d positions (%d price lists, %d items, %d answer blocks)\n\n", summary.positions,
-                summary.priceLists, summary.items, blocks);
+    std::printf("\nupdate server, %d positions (%d price lists, %d items, %d answer blocks)\n\n",
+                summary.positions, summary.priceLists, summary.items, blocks);
     row("figure", u"measured"_s, u"floor"_s, u"ratio"_s);
     std::printf("|%s|%s|%s|%s|\n", std::string(46, '-').c_str(), std::string(16, '-').c_str(),
                 std::string(16, '-').c_str(), std::string(12, '-').c_str());
     row("generate vs raw prepared inserts of its rows", QString::asprintf("%.2f s", generation),
         QString::asprintf("%.2f s", inserts), QString::asprintf("%.2f", generation / inserts));
     row("full answer, first request vs bare zlib", QString::asprintf("%.2f s", cold.seconds),
-        QString::asprintf("%.2f s", compression), QString::asprintf("%.2f", cold.seconds / compression));
+        QString::asprintf("%.2f s", compression),
+        QString::asprintf("%.2f", cold.seconds / compression));
     row("full answer, prepared vs bare zlib", QString::asprintf("%.2f s", warm.seconds),
-        QString::asprintf("%.2f s", compression), QString::asprintf("%.3f", warm.seconds / compression));
-    row("server peak memory vs 2 x answer + 200 MB", QString::asprintf("%.0f MB", double(peakKb) / 1024.0),
-        QString::asprintf("%.0f MB", budgetMb), QString::asprintf("%.2f", double(peakKb) / 1024.0 / budgetMb));
-    row("publish-day vs generate", QString::asprintf("%.2f s", publishing), QString::asprintf("%.2f s", generation),
+        QString::asprintf("%.2f s", compression),
+        QString::asprintf("%.3f", warm.seconds / compression));
+    row("server peak memory vs 2 x answer + 200 MB",
+        QString::asprintf("%.0f MB", double(peakKb) / 1024.0),
+        QString::asprintf("%.0f MB", budgetMb),
+        QString::asprintf("%.2f", double(peakKb) / 1024.0 / budgetMb));
+    row("publish-day vs generate", QString::asprintf("%.2f s", publishing),
+        QString::asprintf("%.2f s", generation),
         QString::asprintf("%.2f", publishing / generation));
     row("incremental answer vs full answer (time)", QString::asprintf("%.2f s", delta.seconds),
-        QString::asprintf("%.2f s", cold.seconds), QString::asprintf("%.2f", delta.seconds / cold.seconds));
-    row("incremental answer vs full answer (bytes)", QString::asprintf("%.1f MB", double(delta.body.size()) / mb),
+        QString::asprintf("%.2f s", cold.seconds),
+        QString::asprintf("%.2f", delta.seconds / cold.seconds));
+    row("incremental answer vs full answer (bytes)",
+        QString::asprintf("%.1f MB", double(delta.body.size()) / mb),
         QString::asprintf("%.1f MB", double(cold.body.size()) / mb),
         QString::asprintf("%.3f", double(delta.body.size()) / double(cold.body.size())));
-    std::printf("\nuncompressed answer %.1f MB; targets: generate < 180 s, full answer < 60 s, memory ratio < 1\n",
+    std::printf("\nuncompressed answer %.1f MB; targets: generate < 180 s, full answer < 60 s, "
+                "memory ratio < 1\n",
                 double(text.size()) / mb);
     return 0;
 }

@@ -94,7 +94,8 @@ ApplyResult applyPackageFile(SqliteConnection &db, const QByteArray &file) {
                     break;
                 const QStringList values = parseCommaList(line.text);
                 for (qsizetype j = 0; j < types.size(); ++j)
-                    bindTyped(templ, int(j + 1), types[j], j < values.size() ? values[j] : QString());
+                    bindTyped(templ, int(j + 1), types[j],
+                              j < values.size() ? values[j] : QString());
                 templ.run();
                 templ.reset();
                 ++result.rows;
@@ -120,8 +121,14 @@ QStringList tableDifferences(const QString &clientFile, const QString &reference
     attach.run();
     QStringList out;
     for (const QString &t : packageTables()) {
-        auto onlyHere = db.prepare(QStringLiteral("SELECT COUNT(*) FROM (SELECT * FROM main.%1 EXCEPT SELECT * FROM ref.%1)").arg(t));
-        auto onlyThere = db.prepare(QStringLiteral("SELECT COUNT(*) FROM (SELECT * FROM ref.%1 EXCEPT SELECT * FROM main.%1)").arg(t));
+        auto onlyHere = db.prepare(
+            QStringLiteral(
+                "SELECT COUNT(*) FROM (SELECT * FROM main.%1 EXCEPT SELECT * FROM ref.%1)")
+                .arg(t));
+        auto onlyThere = db.prepare(
+            QStringLiteral(
+                "SELECT COUNT(*) FROM (SELECT * FROM ref.%1 EXCEPT SELECT * FROM main.%1)")
+                .arg(t));
         onlyHere.step();
         onlyThere.step();
         if (onlyHere.columnInt(0) || onlyThere.columnInt(0))

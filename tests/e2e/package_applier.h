@@ -16,7 +16,7 @@ namespace vexlo::test {
 
 struct ApplyResult {
     int statements = 0; // query_exact lines run
-    int rows = 0; // data rows run
+    int rows = 0;       // data rows run
     QStringList errors; // every failure, with its line
 };
 

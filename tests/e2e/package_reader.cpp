@@ -87,7 +87,8 @@ std::vector<PackageLine> packageLines(const QByteArray &file) {
             ++end;
         const QString line = text.mid(start, end - start);
         // CR LF is one line end.
-        start = end + ((end + 1 < text.size() && text[end] == u'\r' && text[end + 1] == u'\n') ? 2 : 1);
+        start =
+            end + ((end + 1 < text.size() && text[end] == u'\r' && text[end + 1] == u'\n') ? 2 : 1);
         PackageLine l{PackageLine::Data, line};
         if (line.startsWith(QStringLiteral("####")))
             l.kind = PackageLine::Comment;

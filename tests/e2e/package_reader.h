@@ -13,7 +13,7 @@ namespace vexlo::test {
 
 struct AnswerBlock {
     QByteArray opening; // the 15 characters before the header
-    QString header; // Windows-1251 decoded
+    QString header;     // Windows-1251 decoded
     QStringList fields;
     QByteArray fileOpening; // the 14 characters after "##END DESCR##"
     QByteArray compressed;
@@ -24,7 +24,7 @@ struct AnswerBlock {
 struct SplitAnswer {
     std::vector<AnswerBlock> blocks;
     QByteArray trailing; // bytes after the last "##END FILE##"
-    QString error; // empty when every block was complete
+    QString error;       // empty when every block was complete
 };
 
 SplitAnswer splitAnswer(const QByteArray &answer);

@@ -3,6 +3,7 @@
 #include "generator.h"
 #include "publisher_db.h"
 
+#include <chrono>
 #include <stdexcept>
 
 namespace vexlo::test {
@@ -56,7 +57,8 @@ Reply ServedDataSet::postForm(const QString &path, const httplib::Params &fields
     return {res->status, QByteArray::fromStdString(res->body)};
 }
 
-Reply ServedDataSet::postMultipart(const QString &path, const httplib::MultipartFormDataItems &items) const {
+Reply ServedDataSet::postMultipart(const QString &path,
+                                   const httplib::MultipartFormDataItems &items) const {
     httplib::Client client("127.0.0.1", m_port);
     const auto res = client.Post(path.toStdString(), items);
     if (!res)
@@ -69,14 +71,22 @@ QStringList ServedDataSet::logLines() const {
     return m_log;
 }
 
-QString ServedDataSet::updateQuery(int catalogPackage, const std::vector<Held> &held, const QString &ignore) {
+QStringList ServedDataSet::waitForLogLines(qsizetype count) const {
+    for (int i = 0; i < 200 && logLines().size() < count; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return logLines();
+}
+
+QString ServedDataSet::updateQuery(int catalogPackage, const std::vector<Held> &held,
+                                   const QString &ignore) {
     QStringList numbers, ids, columns;
     for (const Held &h : held) {
         numbers << QString::number(h.packageNo);
         ids << QString::number(h.priceId);
         columns << QString::number(h.itver);
     }
-    return QStringLiteral("?USERID=42&CATBKNO=%1&BKNO=%2&PRICEID=%3&IGNORE=%4&ITVER=%5&OPKEY=a1B2c3")
+    return QStringLiteral(
+               "?USERID=42&CATBKNO=%1&BKNO=%2&PRICEID=%3&IGNORE=%4&ITVER=%5&OPKEY=a1B2c3")
         .arg(catalogPackage)
         .arg(numbers.join(u','), ids.join(u','), ignore, columns.join(u','));
 }

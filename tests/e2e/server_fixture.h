@@ -36,7 +36,10 @@ public:
     Reply get(const QString &pathAndQuery) const;
     Reply postForm(const QString &path, const httplib::Params &fields) const;
     Reply postMultipart(const QString &path, const httplib::MultipartFormDataItems &items) const;
+    // The log as it is now; the server writes a request's line after the answer went out.
     QStringList logLines() const;
+    // The log once it holds at least `count` lines, or after two seconds.
+    QStringList waitForLogLines(qsizetype count) const;
 
     // The query of an update request: CATBKNO, then BKNO, PRICEID and ITVER from the triples,
     // IGNORE as given.
@@ -45,7 +48,8 @@ public:
         int packageNo;
         int itver = 0;
     };
-    static QString updateQuery(int catalogPackage, const std::vector<Held> &held, const QString &ignore = {});
+    static QString updateQuery(int catalogPackage, const std::vector<Held> &held,
+                               const QString &ignore = {});
 
 private:
     TempFolder m_folder;

@@ -32,30 +32,34 @@ TEST(ServerProcess, CommandsRunAndServeEndsOnSigterm) {
     TempFolder folder;
     const QString data = folder.file(QStringLiteral("data"));
     QString err;
-    ASSERT_EQ(run({QStringLiteral("generate"), QStringLiteral("--out"), data, QStringLiteral("--positions"),
-                   QStringLiteral("1000"), QStringLiteral("--seed"), QStringLiteral("3")},
+    ASSERT_EQ(run({QStringLiteral("generate"), QStringLiteral("--out"), data,
+                   QStringLiteral("--positions"), QStringLiteral("1000"), QStringLiteral("--seed"),
+                   QStringLiteral("3")},
                   &err),
               0)
         << err.toStdString();
     EXPECT_TRUE(err.contains(QStringLiteral("1000 positions")));
-    ASSERT_EQ(run({QStringLiteral("publish-day"), QStringLiteral("--data"), data, QStringLiteral("--changes"),
-                   QStringLiteral("10")}),
+    ASSERT_EQ(run({QStringLiteral("publish-day"), QStringLiteral("--data"), data,
+                   QStringLiteral("--changes"), QStringLiteral("10")}),
               0);
     ASSERT_EQ(run({QStringLiteral("dump"), QStringLiteral("--data"), data, QStringLiteral("--out"),
                    folder.file(QStringLiteral("dump.db"))}),
               0);
-    EXPECT_GT(queryInt(folder.file(QStringLiteral("dump.db")), QStringLiteral("SELECT COUNT(*) FROM zx_pitem")), 900);
+    EXPECT_GT(queryInt(folder.file(QStringLiteral("dump.db")),
+                       QStringLiteral("SELECT COUNT(*) FROM zx_pitem")),
+              900);
     // Refused: options it does not know, counts out of range.
-    EXPECT_EQ(run({QStringLiteral("generate"), QStringLiteral("--out"), data, QStringLiteral("--positions"),
-                   QStringLiteral("10")}),
+    EXPECT_EQ(run({QStringLiteral("generate"), QStringLiteral("--out"), data,
+                   QStringLiteral("--positions"), QStringLiteral("10")}),
               2);
-    EXPECT_EQ(run({QStringLiteral("serve"), QStringLiteral("--data"), data, QStringLiteral("--bogus"),
-                   QStringLiteral("1")}),
+    EXPECT_EQ(run({QStringLiteral("serve"), QStringLiteral("--data"), data,
+                   QStringLiteral("--bogus"), QStringLiteral("1")}),
               2);
 
     QProcess server;
     server.start(QStringLiteral(VEXLO_UPDATE_SERVER_BIN),
-                 {QStringLiteral("serve"), QStringLiteral("--data"), data, QStringLiteral("--port"), QStringLiteral("0")});
+                 {QStringLiteral("serve"), QStringLiteral("--data"), data, QStringLiteral("--port"),
+                  QStringLiteral("0")});
     ASSERT_TRUE(server.waitForStarted());
     QString banner;
     const QRegularExpression portText(QStringLiteral("http://127\\.0\\.0\\.1:(\\d+)"));
@@ -67,7 +71,8 @@ TEST(ServerProcess, CommandsRunAndServeEndsOnSigterm) {
     }
     ASSERT_TRUE(m.hasMatch()) << banner.toStdString();
     httplib::Client client("127.0.0.1", m.captured(1).toInt());
-    const auto res = client.Get("/zx2/getupdates.php?USERID=1&CATBKNO=0&BKNO=&PRICEID=&IGNORE=&ITVER=&OPKEY=x");
+    const auto res =
+        client.Get("/zx2/getupdates.php?USERID=1&CATBKNO=0&BKNO=&PRICEID=&IGNORE=&ITVER=&OPKEY=x");
     ASSERT_TRUE(res);
     const SplitAnswer answer = splitAnswer(QByteArray::fromStdString(res->body));
     EXPECT_TRUE(answer.error.isEmpty());

@@ -51,14 +51,15 @@ TEST(ServerServices, VersionCheckTellsOlderClientsOnly) {
         bool newer;
     };
     const Case cases[] = {
-        {"?USERID=5&CLIENTVER=1", 200, true},  {"?USERID=5&CLIENTVER=2", 200, true},
-        {"?USERID=5&CLIENTVER=3", 200, false}, {"?USERID=0&CLIENTVER=4", 200, false},
-        {"?USERID=5&CLIENTVER=x", 400, false}, {"?USERID=5", 400, false},
+        {"?USERID=5&CLIENTVER=1", 200, true},    {"?USERID=5&CLIENTVER=2", 200, true},
+        {"?USERID=5&CLIENTVER=3", 200, false},   {"?USERID=0&CLIENTVER=4", 200, false},
+        {"?USERID=5&CLIENTVER=x", 400, false},   {"?USERID=5", 400, false},
         {"?USERID=1e3&CLIENTVER=3", 400, false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.query);
-        const Reply r = data.get(QStringLiteral("/zx2/check_client_ver3.php") + QString::fromLatin1(c.query));
+        const Reply r =
+            data.get(QStringLiteral("/zx2/check_client_ver3.php") + QString::fromLatin1(c.query));
         EXPECT_EQ(r.status, c.status);
         EXPECT_EQ(r.body.left(14) == "Response: new ", c.newer);
     }
@@ -77,7 +78,7 @@ TEST(ServerServices, RatesAreThePublishedOnesOfTheDay) {
         {QDate(2011, 3, 5), QDate(2011, 3, 5)},
         {QDate(2011, 2, 11), QDate(2011, 2, 11)}, // the oldest of the sixty days
         {QDate(2011, 4, 20), QDate(2011, 4, 11)}, // after the last day: the last rates
-        {QDate(2010, 1, 1), QDate(2011, 2, 11)}, // before the first: the first rates
+        {QDate(2010, 1, 1), QDate(2011, 2, 11)},  // before the first: the first rates
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.asked.toString(Qt::ISODate).toStdString());
@@ -99,32 +100,44 @@ TEST(ServerServices, RatesAreThePublishedOnesOfTheDay) {
     }
     for (const char *bad : {"?d=31&m=2&y=2011", "?d=1&m=1", "?d=a&m=1&y=2011"}) {
         SCOPED_TRACE(bad);
-        EXPECT_EQ(data.get(QStringLiteral("/1/currencies.php") + QString::fromLatin1(bad)).status, 400);
+        EXPECT_EQ(data.get(QStringLiteral("/1/currencies.php") + QString::fromLatin1(bad)).status,
+                  400);
     }
 }
 
 TEST(ServerServices, ReportsAreDecodedAndStoredBeforeSaved) {
     ServedDataSet data(1000);
-    const QString report = writeCommaList({QStringLiteral("12345"), QStringLiteral("ST3500418AS"),
-                                           QStringLiteral("Цена «неверна», см. \"прайс\"; ошибка")});
+    const QString report =
+        writeCommaList({QStringLiteral("12345"), QStringLiteral("ST3500418AS"),
+                        QStringLiteral("Цена «неверна», см. \"прайс\"; ошибка")});
     const QString email = QStringLiteral("user@example.org");
     // Url-encoded and multipart forms both carry the three fields.
-    Reply form = data.postForm(QStringLiteral("/it_zx/report.php"),
-                               {{"USERID", "77"}, {"EMAIL", hashEncode(email)}, {"REPORT", hashEncode(report)}});
+    Reply form = data.postForm(
+        QStringLiteral("/it_zx/report.php"),
+        {{"USERID", "77"}, {"EMAIL", hashEncode(email)}, {"REPORT", hashEncode(report)}});
     EXPECT_EQ(form.status, 200);
     EXPECT_EQ(form.body, QByteArray("saved"));
-    Reply multipart = data.postMultipart(QStringLiteral("/it_zx/report.php"),
-                                         {{"USERID", "78", "", ""},
-                                          {"EMAIL", "", "", ""},
-                                          {"REPORT", hashEncode(QStringLiteral("Ошибка")), "", ""}});
+    Reply multipart =
+        data.postMultipart(QStringLiteral("/it_zx/report.php"),
+                           {{"USERID", "78", "", ""},
+                            {"EMAIL", "", "", ""},
+                            {"REPORT", hashEncode(QStringLiteral("Ошибка")), "", ""}});
     EXPECT_EQ(multipart.body, QByteArray("saved"));
     EXPECT_EQ(hashEncode(QStringLiteral("Ошибка")), "#1054#1096#1080#1073#1082#1072");
 
-    EXPECT_EQ(queryText(data.publisherDb(), QStringLiteral("SELECT REPORT FROM pub_report WHERE USERID = 77")), report);
-    EXPECT_EQ(queryText(data.publisherDb(), QStringLiteral("SELECT EMAIL FROM pub_report WHERE USERID = 77")), email);
-    EXPECT_EQ(queryText(data.publisherDb(), QStringLiteral("SELECT REPORT FROM pub_report WHERE USERID = 78")),
+    EXPECT_EQ(queryText(data.publisherDb(),
+                        QStringLiteral("SELECT REPORT FROM pub_report WHERE USERID = 77")),
+              report);
+    EXPECT_EQ(queryText(data.publisherDb(),
+                        QStringLiteral("SELECT EMAIL FROM pub_report WHERE USERID = 77")),
+              email);
+    EXPECT_EQ(queryText(data.publisherDb(),
+                        QStringLiteral("SELECT REPORT FROM pub_report WHERE USERID = 78")),
               QStringLiteral("Ошибка"));
-    EXPECT_EQ(queryInt(data.publisherDb(), QStringLiteral("SELECT COUNT(*) FROM pub_report WHERE USERID = 78 AND EMAIL = ''")), 1);
+    EXPECT_EQ(queryInt(data.publisherDb(),
+                       QStringLiteral(
+                           "SELECT COUNT(*) FROM pub_report WHERE USERID = 78 AND EMAIL = ''")),
+              1);
 
     // Nothing is stored, and "saved" is not said, for fields that are not what a client sends.
     const httplib::Params bad[] = {
@@ -149,13 +162,15 @@ TEST(ServerServices, PriceFilesHoldTheirPublishedLines) {
     SqliteConnection db(data.publisherDb());
     db.open(SqliteConnection::Access::ReadOnly, SqliteConnection::Threading::SingleThread);
     // Every file, the superseded ones of the first day too.
-    auto files = db.prepare(QStringLiteral(
-        "SELECT f.ID, f.PRICEID, f.CURRENT, v.COLCOUNT FROM pub_pricefile f JOIN pub_format v ON v.ID = f.FORMATID"));
+    auto files =
+        db.prepare(QStringLiteral("SELECT f.ID, f.PRICEID, f.CURRENT, v.COLCOUNT FROM "
+                                  "pub_pricefile f JOIN pub_format v ON v.ID = f.FORMATID"));
     int checked = 0;
     while (files.step()) {
         const int fileId = files.columnInt(0);
         SCOPED_TRACE(fileId);
-        const Reply r = data.get(QStringLiteral("/zx3/getprice.php?USERID=42&FILEID=%1").arg(fileId));
+        const Reply r =
+            data.get(QStringLiteral("/zx3/getprice.php?USERID=42&FILEID=%1").arg(fileId));
         ASSERT_EQ(r.status, 200);
         QByteArray text;
         ASSERT_TRUE(inflateZlib(r.body, text));
@@ -181,39 +196,53 @@ TEST(ServerServices, PriceFilesHoldTheirPublishedLines) {
             }
         }
         EXPECT_GE(comments, 1);
-        EXPECT_EQ(expectedLine - 1, queryInt(data.publisherDb(),
-                                             QStringLiteral("SELECT COUNT(*) FROM pub_fileline WHERE FILEID = %1").arg(fileId)));
+        EXPECT_EQ(
+            expectedLine - 1,
+            queryInt(
+                data.publisherDb(),
+                QStringLiteral("SELECT COUNT(*) FROM pub_fileline WHERE FILEID = %1").arg(fileId)));
         if (files.columnInt(2) == 1) {
             // Every offer of the current file is one line, named by its default column's position.
             EXPECT_EQ(qint64(positions.size()),
-                      queryInt(data.publisherDb(), QStringLiteral("SELECT COUNT(DISTINCT LINEKEY) FROM pub_position "
-                                                                  "WHERE PRICEID = %1").arg(files.columnInt(1))));
+                      queryInt(data.publisherDb(),
+                               QStringLiteral("SELECT COUNT(DISTINCT LINEKEY) FROM pub_position "
+                                              "WHERE PRICEID = %1")
+                                   .arg(files.columnInt(1))));
             for (int id : positions)
-                ASSERT_EQ(queryInt(data.publisherDb(),
-                                   QStringLiteral("SELECT COUNT(*) FROM pub_position p JOIN pub_pricecol c ON c.ID = p.ITVERID "
-                                                  "WHERE p.ID = %1 AND c.DEFLT = 1 AND p.FILEID = %2").arg(id).arg(fileId)),
-                          1);
+                ASSERT_EQ(
+                    queryInt(data.publisherDb(),
+                             QStringLiteral("SELECT COUNT(*) FROM pub_position p JOIN pub_pricecol "
+                                            "c ON c.ID = p.ITVERID "
+                                            "WHERE p.ID = %1 AND c.DEFLT = 1 AND p.FILEID = %2")
+                                 .arg(id)
+                                 .arg(fileId)),
+                    1);
         }
         ++checked;
     }
     EXPECT_GE(checked, 8); // two days of files
     EXPECT_EQ(data.get(QStringLiteral("/zx3/getprice.php?USERID=42&FILEID=99999")).status, 404);
-    EXPECT_EQ(data.get(QStringLiteral("/zx3/getprice.php?USERID=42&FILEID=1%20or%201")).status, 400);
+    EXPECT_EQ(data.get(QStringLiteral("/zx3/getprice.php?USERID=42&FILEID=1%20or%201")).status,
+              400);
 }
 
 TEST(ServerServices, EveryRequestLeavesOneLogLine) {
     ServedDataSet data(1000);
-    const QStringList paths = {QStringLiteral("/news.php"), QStringLiteral("/1/currencies.php?d=1&m=4&y=2011"),
-                               QStringLiteral("/zx3/getprice.php?USERID=1&FILEID=1"), QStringLiteral("/nothing-here")};
+    const QStringList paths = {
+        QStringLiteral("/news.php"), QStringLiteral("/1/currencies.php?d=1&m=4&y=2011"),
+        QStringLiteral("/zx3/getprice.php?USERID=1&FILEID=1"), QStringLiteral("/nothing-here")};
     for (const QString &p : paths)
         data.get(p);
     const Reply news = data.get(QStringLiteral("/news.php"));
-    EXPECT_TRUE(QString::fromUtf8(news.body).contains(QStringLiteral("Обновление каталога от 11.04.2011")));
-    const QStringList log = data.logLines();
+    EXPECT_TRUE(
+        QString::fromUtf8(news.body).contains(QStringLiteral("Обновление каталога от 11.04.2011")));
+    const QStringList log = data.waitForLogLines(paths.size() + 1);
     ASSERT_EQ(log.size(), paths.size() + 1);
     for (qsizetype i = 0; i < paths.size(); ++i) {
-        EXPECT_TRUE(log[i].contains(QStringLiteral(" GET ") + paths[i] + u' ')) << log[i].toStdString();
-        EXPECT_TRUE(log[i].contains(i == 3 ? QStringLiteral(" 404 ") : QStringLiteral(" 200 "))) << log[i].toStdString();
+        EXPECT_TRUE(log[i].contains(QStringLiteral(" GET ") + paths[i] + u' '))
+            << log[i].toStdString();
+        EXPECT_TRUE(log[i].contains(i == 3 ? QStringLiteral(" 404 ") : QStringLiteral(" 200 ")))
+            << log[i].toStdString();
     }
 }
 
@@ -237,7 +266,7 @@ TEST(ServerServices, FaultFlagsFailAShareOfRequestsAndSlowAnswers) {
                 EXPECT_EQ(r.status, 200);
         }
         EXPECT_EQ(failed, c.failures);
-        EXPECT_EQ(data.logLines().filter(QStringLiteral(" 503 ")).size(), c.failures);
+        EXPECT_EQ(data.waitForLogLines(c.requests).filter(QStringLiteral(" 503 ")).size(), c.failures);
     }
 
     server::ServerOptions slow;

@@ -123,8 +123,10 @@ TEST(UpdateAnswer, FullAnswerHasEveryScopeWithHeadersMarkersAndRowCounts) {
             const TemplateRows *tree = findTemplate(templates, QStringLiteral("zx_tree"));
             const TemplateRows *rates = findTemplate(templates, QStringLiteral("mhn_curse"));
             ASSERT_TRUE(items && tree && rates);
-            EXPECT_EQ(qint64(items->rows.size()), pubCount(data, QStringLiteral("SELECT COUNT(*) FROM pub_item")));
-            EXPECT_EQ(qint64(tree->rows.size()), pubCount(data, QStringLiteral("SELECT COUNT(*) FROM pub_tree")));
+            EXPECT_EQ(qint64(items->rows.size()),
+                      pubCount(data, QStringLiteral("SELECT COUNT(*) FROM pub_item")));
+            EXPECT_EQ(qint64(tree->rows.size()),
+                      pubCount(data, QStringLiteral("SELECT COUNT(*) FROM pub_tree")));
             EXPECT_EQ(rates->rows.size(), 60u);
             for (const QStringList &row : items->rows)
                 ASSERT_EQ(row.size(), parseCommaList(items->types).size());
@@ -136,7 +138,9 @@ TEST(UpdateAnswer, FullAnswerHasEveryScopeWithHeadersMarkersAndRowCounts) {
             const TemplateRows *positions = findTemplate(templates, QStringLiteral("zx_pitem"));
             ASSERT_TRUE(positions);
             EXPECT_EQ(qint64(positions->rows.size()),
-                      pubCount(data, QStringLiteral("SELECT COUNT(*) FROM pub_position WHERE PRICEID = %1").arg(priceId)));
+                      pubCount(data, QStringLiteral(
+                                         "SELECT COUNT(*) FROM pub_position WHERE PRICEID = %1")
+                                         .arg(priceId)));
             const TemplateRows *files = findTemplate(templates, QStringLiteral("zx_list"));
             ASSERT_TRUE(files);
             EXPECT_EQ(files->rows.size(), 1u);
@@ -150,7 +154,8 @@ TEST(UpdateAnswer, FullAnswerAppliedToAnEmptyClientGivesThePublishedTables) {
     const QString client = freshClient(data, QStringLiteral("client.db"));
     const QStringList errors = applyAnswer(client, answer);
     EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
-    const QStringList differences = tableDifferences(client, dumpOf(data, QStringLiteral("dump.db")));
+    const QStringList differences =
+        tableDifferences(client, dumpOf(data, QStringLiteral("dump.db")));
     EXPECT_TRUE(differences.isEmpty()) << differences.join(u'\n').toStdString();
     EXPECT_EQ(queryInt(client, QStringLiteral("SELECT COUNT(*) FROM zx_pitem")), 2000);
 }
@@ -178,7 +183,8 @@ TEST(UpdateAnswer, IncrementalAnswersRemoveWhatTheySupersedeAndConverge) {
         options.changesPercent = 5;
         const server::PublishDaySummary summary = server::publishDay(options);
         ASSERT_GT(summary.removedPositions, 0);
-        const SplitAnswer delta = fetchAnswer(data, ServedDataSet::updateQuery(held.at(0), heldAt(held)));
+        const SplitAnswer delta =
+            fetchAnswer(data, ServedDataSet::updateQuery(held.at(0), heldAt(held)));
         ASSERT_TRUE(delta.error.isEmpty());
         ASSERT_EQ(delta.blocks.size(), held.size());
         qsizetype deltaSize = 0;
@@ -191,15 +197,20 @@ TEST(UpdateAnswer, IncrementalAnswersRemoveWhatTheySupersedeAndConverge) {
             EXPECT_EQ(b.fields[4], QStringLiteral("delta"));
             deltaSize += b.compressed.size();
             for (const PackageLine &l : packageLines(b.text))
-                deletesPositions |= l.kind == PackageLine::Exact && l.text.startsWith(QStringLiteral("delete from zx_pitem"));
+                deletesPositions |= l.kind == PackageLine::Exact &&
+                                    l.text.startsWith(QStringLiteral("delete from zx_pitem"));
             if (scope != 0) {
                 const std::vector<TemplateRows> templates = templateRows(packageLines(b.text));
                 const TemplateRows *positions = findTemplate(templates, QStringLiteral("zx_pitem"));
                 ASSERT_TRUE(positions);
-                EXPECT_EQ(qint64(positions->rows.size()),
-                          pubCount(data, QStringLiteral("SELECT COUNT(*) FROM pub_position WHERE PRICEID = %1 AND PKG = %2")
-                                             .arg(scope)
-                                             .arg(held.at(scope) + 1)));
+                EXPECT_EQ(
+                    qint64(positions->rows.size()),
+                    pubCount(
+                        data,
+                        QStringLiteral(
+                            "SELECT COUNT(*) FROM pub_position WHERE PRICEID = %1 AND PKG = %2")
+                            .arg(scope)
+                            .arg(held.at(scope) + 1)));
             }
         }
         EXPECT_TRUE(deletesPositions);
@@ -212,20 +223,23 @@ TEST(UpdateAnswer, IncrementalAnswersRemoveWhatTheySupersedeAndConverge) {
         held = latestNumbers(data);
     }
 
-    const SplitAnswer catchUp = fetchAnswer(data, ServedDataSet::updateQuery(start.at(0), heldAt(start)));
+    const SplitAnswer catchUp =
+        fetchAnswer(data, ServedDataSet::updateQuery(start.at(0), heldAt(start)));
     for (const AnswerBlock &b : catchUp.blocks) {
         EXPECT_EQ(b.fields[3].toInt(), 1);
         EXPECT_EQ(b.fields[2].toInt(), 3);
     }
     EXPECT_TRUE(applyAnswer(behind, catchUp).isEmpty());
-    const QStringList differences = tableDifferences(behind, dumpOf(data, QStringLiteral("dump-final.db")));
+    const QStringList differences =
+        tableDifferences(behind, dumpOf(data, QStringLiteral("dump-final.db")));
     EXPECT_TRUE(differences.isEmpty()) << differences.join(u'\n').toStdString();
 
     // Up to date: no block, and the update check has no line.
     const Reply none = data.get(kGetUpdates + ServedDataSet::updateQuery(held.at(0), heldAt(held)));
     EXPECT_EQ(none.status, 200);
     EXPECT_FALSE(none.body.startsWith("##"));
-    const Reply check = data.get(kCheckUpdates + ServedDataSet::updateQuery(held.at(0), heldAt(held)));
+    const Reply check =
+        data.get(kCheckUpdates + ServedDataSet::updateQuery(held.at(0), heldAt(held)));
     EXPECT_FALSE(check.body.contains("<br>"));
 }
 
@@ -236,8 +250,8 @@ TEST(UpdateAnswer, RequestStateDecidesTheBlocks) {
     const int lists = int(numbers.size()) - 1;
     ASSERT_GE(lists, 3);
     // Price list 3 has three price columns.
-    const int column = int(queryInt(data.publisherDb(),
-                                    QStringLiteral("SELECT MAX(ID) FROM pub_pricecol WHERE PRICEID = 3")));
+    const int column = int(queryInt(
+        data.publisherDb(), QStringLiteral("SELECT MAX(ID) FROM pub_pricecol WHERE PRICEID = 3")));
     struct Case {
         const char *name;
         QString query;
@@ -259,39 +273,46 @@ TEST(UpdateAnswer, RequestStateDecidesTheBlocks) {
     const std::vector<Case> cases = {
         {"new client gets everything", ServedDataSet::updateQuery(0, {}), catalogAndAll},
         {"catalogue held: only the lists", ServedDataSet::updateQuery(1, {}), allLists},
-        {"an excluded list not asked for is left out", ServedDataSet::updateQuery(1, {}, QStringLiteral("2")), without(2)},
+        {"an excluded list not asked for is left out",
+         ServedDataSet::updateQuery(1, {}, QStringLiteral("2")), without(2)},
         {"an excluded list asked for still comes",
          ServedDataSet::updateQuery(1, {{2, 0}}, QStringLiteral("2")), allLists},
-        {"a list held at its newest package is left out", ServedDataSet::updateQuery(1, {{1, 1}}), without(1)},
+        {"a list held at its newest package is left out", ServedDataSet::updateQuery(1, {{1, 1}}),
+         without(1)},
         {"a number the publisher never had gives a full list",
          ServedDataSet::updateQuery(9, {{1, 99}}), catalogAndAll},
-        {"a list the publisher does not know is skipped",
-         ServedDataSet::updateQuery(1, {{777, 3}}), allLists},
+        {"a list the publisher does not know is skipped", ServedDataSet::updateQuery(1, {{777, 3}}),
+         allLists},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         const SplitAnswer answer = fetchAnswer(data, c.query);
         std::vector<std::pair<int, int>> got;
         for (const AnswerBlock &b : answer.blocks)
-            got.push_back({b.fields[0] == QStringLiteral("catalog") ? 0 : b.fields[1].toInt(), b.fields[3].toInt()});
+            got.push_back({b.fields[0] == QStringLiteral("catalog") ? 0 : b.fields[1].toInt(),
+                           b.fields[3].toInt()});
         EXPECT_EQ(got, c.expected);
     }
 
     // A chosen price column: the list's positions of that column only.
-    const SplitAnswer chosen = fetchAnswer(data, ServedDataSet::updateQuery(1, {{3, 0, column}}, QStringLiteral("1,2")));
+    const SplitAnswer chosen =
+        fetchAnswer(data, ServedDataSet::updateQuery(1, {{3, 0, column}}, QStringLiteral("1,2")));
     ASSERT_EQ(chosen.blocks.size(), std::size_t(lists - 2));
     const std::vector<TemplateRows> templates = templateRows(packageLines(chosen.blocks[0].text));
     const TemplateRows *positions = findTemplate(templates, QStringLiteral("zx_pitem"));
     ASSERT_TRUE(positions);
     ASSERT_FALSE(positions->rows.empty());
-    EXPECT_EQ(qint64(positions->rows.size()),
-              queryInt(data.publisherDb(), QStringLiteral("SELECT COUNT(*) FROM pub_position WHERE ITVERID = %1").arg(column)));
+    EXPECT_EQ(
+        qint64(positions->rows.size()),
+        queryInt(
+            data.publisherDb(),
+            QStringLiteral("SELECT COUNT(*) FROM pub_position WHERE ITVERID = %1").arg(column)));
     for (const QStringList &row : positions->rows)
         ASSERT_EQ(row.value(3).toInt(), column);
 
     // Malformed state is refused, not guessed at.
-    for (const char *query : {"?CATBKNO=x", "?CATBKNO=0&BKNO=1,2&PRICEID=1", "?CATBKNO=0&PRICEID=1;drop",
-                              "?CATBKNO=-1"}) {
+    for (const char *query : {"?CATBKNO=x", "?CATBKNO=0&BKNO=1,2&PRICEID=1",
+                              "?CATBKNO=0&PRICEID=1;drop", "?CATBKNO=-1"}) {
         SCOPED_TRACE(query);
         const Reply bad = data.get(kGetUpdates + QString::fromLatin1(query));
         EXPECT_EQ(bad.status, 400);
@@ -321,7 +342,8 @@ TEST(UpdateAnswer, UpdateCheckLinesNameTheWaitingPackages) {
     server::PublishDayOptions options;
     options.dataDir = data.dataDir();
     server::publishDay(options);
-    const QString later = fromCp1251(data.get(kCheckUpdates + ServedDataSet::updateQuery(1, {{1, 1}, {2, 1}})).body);
+    const QString later =
+        fromCp1251(data.get(kCheckUpdates + ServedDataSet::updateQuery(1, {{1, 1}, {2, 1}})).body);
     EXPECT_TRUE(later.startsWith(QStringLiteral("Response: successfully catalog,0,2,1,")));
     EXPECT_TRUE(later.contains(QStringLiteral("Response: successfully price,1,2,1,")));
     EXPECT_TRUE(later.contains(QStringLiteral("Response: successfully full price,3,2,0,")));

@@ -24,9 +24,9 @@ namespace vexlo::server {
 namespace {
 
 const QByteArray kBlockOpening = "##BEGIN DESCR##"; // 15 characters
-const QByteArray kHeaderEnd = "##END DESCR##"; // 13
-const QByteArray kFileOpening = "##BEGIN FILE##"; // 14
-const QByteArray kFileEnd = "##END FILE##"; // 12
+const QByteArray kHeaderEnd = "##END DESCR##";      // 13
+const QByteArray kFileOpening = "##BEGIN FILE##";   // 14
+const QByteArray kFileEnd = "##END FILE##";         // 12
 
 // The client finds a block's end by searching for the markers, so compressed data must not
 // hold one. Watches a stream of bytes across the pieces it arrives in.
@@ -54,8 +54,8 @@ std::vector<BlockPlan> planAnswer(SqliteConnection &db, const UpdateRequest &req
 
     const PackageInfo catalog = latestPackage(db, kCatalogScope);
     if (catalog.number > 0 && request.catalogPackage != catalog.number)
-        plans.push_back({kCatalogScope, from(request.catalogPackage, catalog.number), catalog.number, 0,
-                         catalog.created, catalog.name});
+        plans.push_back({kCatalogScope, from(request.catalogPackage, catalog.number),
+                         catalog.number, 0, catalog.created, catalog.name});
 
     QSet<int> ignored(request.ignored.begin(), request.ignored.end());
     auto lists = db.prepare(u"SELECT ID FROM pub_pricelist ORDER BY ID"_s);
@@ -82,8 +82,8 @@ std::vector<BlockPlan> planAnswer(SqliteConnection &db, const UpdateRequest &req
                     itver = 0; // a column this list does not have: the client gets all of them
                 hasColumn.reset();
             }
-            plans.push_back({id, from(wanted->packageNo, latest.number), latest.number, itver, latest.created,
-                             latest.name});
+            plans.push_back({id, from(wanted->packageNo, latest.number), latest.number, itver,
+                             latest.created, latest.name});
         } else if (!ignored.contains(id)) {
             plans.push_back({id, 0, latest.number, 0, latest.created, latest.name});
         }
@@ -93,15 +93,17 @@ std::vector<BlockPlan> planAnswer(SqliteConnection &db, const UpdateRequest &req
 
 QString headerRecord(const BlockPlan &plan) {
     const bool catalog = plan.scope == kCatalogScope;
-    return writeCommaList({catalog ? u"catalog"_s : u"price"_s, QString::number(catalog ? 0 : plan.scope),
-                           QString::number(plan.to), QString::number(plan.from),
-                           plan.from == 0 ? u"full"_s : u"delta"_s, formatDateTimeIso(plan.created), plan.name});
+    return writeCommaList({catalog ? u"catalog"_s : u"price"_s,
+                           QString::number(catalog ? 0 : plan.scope), QString::number(plan.to),
+                           QString::number(plan.from), plan.from == 0 ? u"full"_s : u"delta"_s,
+                           formatDateTimeIso(plan.created), plan.name});
 }
 
 PackageCache::PackageCache(QString dir) : m_dir(std::move(dir)) {}
 
 QString PackageCache::ensure(SqliteConnection &db, const BlockPlan &plan) {
-    const QString name = QString::asprintf("%d-%d-%d-%d.z", plan.scope, plan.from, plan.to, plan.itver);
+    const QString name =
+        QString::asprintf("%d-%d-%d-%d.z", plan.scope, plan.from, plan.to, plan.itver);
     const QString path = QDir(m_dir).filePath(name);
     std::lock_guard lock(m_buildLock);
     if (QFileInfo::exists(path))

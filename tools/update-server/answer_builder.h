@@ -20,7 +20,7 @@ namespace vexlo::server {
 
 struct BlockPlan {
     int scope = 0; // 0: the catalogue, otherwise the price list ID
-    int from = 0; // 0: a full snapshot
+    int from = 0;  // 0: a full snapshot
     int to = 0;
     int itver = 0;
     double created = 0; // the newest package's date

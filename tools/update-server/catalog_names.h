@@ -28,7 +28,7 @@ struct ProductKind {
     // Description pattern: {V} vendor, {P} part number, {A} axis value, {1} {2} {3} attributes.
     const char *pattern;
     double minUsd, maxUsd; // list price range in US dollars
-    int weight; // share of the catalogue
+    int weight;            // share of the catalogue
 };
 
 const std::vector<ProductKind> &productKinds();

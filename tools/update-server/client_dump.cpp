@@ -20,7 +20,8 @@ void dumpClientTables(const QString &dataDir, const QString &outFile) {
     QFile::remove(outFile);
     {
         SqliteConnection out(outFile);
-        out.open(SqliteConnection::Access::ReadWriteCreate, SqliteConnection::Threading::SingleThread);
+        out.open(SqliteConnection::Access::ReadWriteCreate,
+                 SqliteConnection::Threading::SingleThread);
         createSchema(out);
         createFullTextTables(out);
     }

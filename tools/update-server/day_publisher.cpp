@@ -86,7 +86,8 @@ PublishDaySummary publishDay(const PublishDayOptions &options) {
             }
             usd = std::round(usd * (1 + rng.uniform(-0.004, 0.004)) * 10000) / 10000;
             eur = std::round(eur * (1 + rng.uniform(-0.005, 0.005)) * 10000) / 10000;
-            auto insert = db.prepare(u"REPLACE INTO pub_rate (DTE, USD, EUR, PKG) VALUES (?, ?, ?, ?)"_s);
+            auto insert =
+                db.prepare(u"REPLACE INTO pub_rate (DTE, USD, EUR, PKG) VALUES (?, ?, ?, ?)"_s);
             insert.bind(1, dayNumber(day)).bind(2, usd).bind(3, eur).bind(4, catalog);
             insert.run();
         }
@@ -94,10 +95,12 @@ PublishDaySummary publishDay(const PublishDayOptions &options) {
         int maxItem = queryInt(db, u"SELECT IFNULL(MAX(ID), 0) FROM pub_item"_s);
         const int firstNewItem = maxItem + 1;
         const int changes = std::max(1, int(std::lround(itemCount * share / 4)));
-        auto readItem = db.prepare(u"SELECT ID, TREEID, VENDORID, PN, DESCR, SEARCHSTR, LINK, BASEUSD, KIND "
-                                   "FROM pub_item WHERE ID = ?"_s);
+        auto readItem =
+            db.prepare(u"SELECT ID, TREEID, VENDORID, PN, DESCR, SEARCHSTR, LINK, BASEUSD, KIND "
+                       "FROM pub_item WHERE ID = ?"_s);
         {
-            auto rename = db.prepare(u"UPDATE pub_item SET DESCR = ?, SEARCHSTR = ?, PKG = ? WHERE ID = ?"_s);
+            auto rename =
+                db.prepare(u"UPDATE pub_item SET DESCR = ?, SEARCHSTR = ?, PKG = ? WHERE ID = ?"_s);
             for (int i = 0; i < changes && maxItem > 0; ++i) {
                 readItem.bind(1, rng.range(1, maxItem));
                 if (readItem.step()) {
@@ -115,8 +118,9 @@ PublishDaySummary publishDay(const PublishDayOptions &options) {
                 }
                 readItem.reset();
             }
-            auto insert = db.prepare(u"INSERT INTO pub_item (ID, TREEID, VENDORID, PN, DESCR, SEARCHSTR, LINK, "
-                                     "BASEUSD, KIND, PKG) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"_s);
+            auto insert = db.prepare(
+                u"INSERT INTO pub_item (ID, TREEID, VENDORID, PN, DESCR, SEARCHSTR, LINK, "
+                "BASEUSD, KIND, PKG) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"_s);
             const int existing = maxItem;
             for (int i = 0; i < changes && existing > 0; ++i) {
                 readItem.bind(1, rng.range(1, existing));
@@ -129,10 +133,16 @@ PublishDaySummary publishDay(const PublishDayOptions &options) {
                     search.replace(pn.toLower(), newPn.toLower());
                     QString link = readItem.columnText(6);
                     link.replace(pn.toLower(), newPn.toLower());
-                    insert.bind(1, ++maxItem).bind(2, readItem.columnInt(1)).bind(3, readItem.columnInt(2));
-                    insert.bind(4, QStringView(newPn)).bind(5, QStringView(descr)).bind(6, QStringView(search));
+                    insert.bind(1, ++maxItem)
+                        .bind(2, readItem.columnInt(1))
+                        .bind(3, readItem.columnInt(2));
+                    insert.bind(4, QStringView(newPn))
+                        .bind(5, QStringView(descr))
+                        .bind(6, QStringView(search));
                     insert.bind(7, QStringView(link));
-                    insert.bind(8, std::round(readItem.columnDouble(7) * rng.uniform(0.95, 1.25) * 100) / 100);
+                    insert.bind(
+                        8,
+                        std::round(readItem.columnDouble(7) * rng.uniform(0.95, 1.25) * 100) / 100);
                     insert.bind(9, readItem.columnInt(8)).bind(10, catalog);
                     insert.run();
                     insert.reset();
@@ -150,9 +160,10 @@ PublishDaySummary publishDay(const PublishDayOptions &options) {
         };
         std::vector<ListInfo> lists;
         {
-            auto st = db.prepare(u"SELECT p.ID, p.SUPPLIERID, p.PRICETYPE, s.CITYMASK, f.ID, f.FORMATID, f.DESCR "
-                                 "FROM pub_pricelist p LEFT JOIN pub_supplier s ON s.ID = p.SUPPLIERID "
-                                 "LEFT JOIN pub_pricefile f ON f.PRICEID = p.ID AND f.CURRENT = 1 ORDER BY p.ID"_s);
+            auto st = db.prepare(
+                u"SELECT p.ID, p.SUPPLIERID, p.PRICETYPE, s.CITYMASK, f.ID, f.FORMATID, f.DESCR "
+                "FROM pub_pricelist p LEFT JOIN pub_supplier s ON s.ID = p.SUPPLIERID "
+                "LEFT JOIN pub_pricefile f ON f.PRICEID = p.ID AND f.CURRENT = 1 ORDER BY p.ID"_s);
             while (st.step())
                 lists.push_back({st.columnInt(0), st.columnInt(1), st.columnInt(2), st.columnInt(3),
                                  st.columnInt(4), st.columnInt(5), st.columnText(6)});
@@ -161,26 +172,33 @@ PublishDaySummary publishDay(const PublishDayOptions &options) {
         int nextPosition = queryInt(db, u"SELECT IFNULL(MAX(ID), 0) FROM pub_position"_s);
         const double factorUsd = 1.0, factorRub = usd, factorEur = usd / eur;
 
-        auto lineKeys = db.prepare(u"SELECT LINEKEY FROM pub_position WHERE PRICEID = ? GROUP BY LINEKEY ORDER BY LINEKEY"_s);
+        auto lineKeys = db.prepare(
+            u"SELECT LINEKEY FROM pub_position WHERE PRICEID = ? GROUP BY LINEKEY ORDER BY LINEKEY"_s);
         auto lineIds = db.prepare(u"SELECT ID FROM pub_position WHERE LINEKEY = ?"_s);
-        auto tombstone = db.prepare(u"INSERT INTO pub_removal (SCOPE, PKG, TBL, ROWID_) VALUES (?, ?, ?, ?)"_s);
+        auto tombstone =
+            db.prepare(u"INSERT INTO pub_removal (SCOPE, PKG, TBL, ROWID_) VALUES (?, ?, ?, ?)"_s);
         auto removeLine = db.prepare(u"DELETE FROM pub_position WHERE LINEKEY = ?"_s);
-        auto movePrice = db.prepare(u"UPDATE pub_position SET ORPRICE = round(ORPRICE * ?, 2), PKG = ? WHERE LINEKEY = ?"_s);
-        auto moveStock = db.prepare(u"UPDATE pub_position SET STOCK = ?, PKG = ? WHERE LINEKEY = ?"_s);
+        auto movePrice = db.prepare(
+            u"UPDATE pub_position SET ORPRICE = round(ORPRICE * ?, 2), PKG = ? WHERE LINEKEY = ?"_s);
+        auto moveStock =
+            db.prepare(u"UPDATE pub_position SET STOCK = ?, PKG = ? WHERE LINEKEY = ?"_s);
         auto columns = db.prepare(u"SELECT ID FROM pub_pricecol WHERE PRICEID = ? ORDER BY ID"_s);
-        auto insertPosition = db.prepare(
-            u"INSERT INTO pub_position (ID, PRICEID, FILEID, ITEMID, ITVERID, PN, DESCR, ORPRICE, PRICETYPE, "
-            "STOCK, STATUSID, VENDCODE, LINK, VENDORID, LINEKEY, SECTION, PKG) "
-            "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"_s);
-        auto newFile = db.prepare(u"INSERT INTO pub_pricefile (ID, FORMATID, PRICEID, PRICEDTE, DESCR, CURRENT, PKG) "
-                                  "VALUES (?, ?, ?, ?, ?, 1, ?)"_s);
+        auto insertPosition =
+            db.prepare(u"INSERT INTO pub_position (ID, PRICEID, FILEID, ITEMID, ITVERID, PN, "
+                       u"DESCR, ORPRICE, PRICETYPE, "
+                       "STOCK, STATUSID, VENDCODE, LINK, VENDORID, LINEKEY, SECTION, PKG) "
+                       "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"_s);
+        auto newFile = db.prepare(
+            u"INSERT INTO pub_pricefile (ID, FORMATID, PRICEID, PRICEDTE, DESCR, CURRENT, PKG) "
+            "VALUES (?, ?, ?, ?, ?, 1, ?)"_s);
         auto retireFile = db.prepare(u"UPDATE pub_pricefile SET CURRENT = 0 WHERE ID = ?"_s);
         auto moveToFile = db.prepare(u"UPDATE pub_position SET FILEID = ? WHERE PRICEID = ?"_s);
 
         for (const ListInfo &list : lists) {
             RandomSource listRng = rng.fork(std::uint64_t(list.id));
             const int pkg = latestPackage(db, list.id).number + 1;
-            const double fileDate = toDateValue(day, QTime(listRng.range(6, 9), listRng.range(0, 59)));
+            const double fileDate =
+                toDateValue(day, QTime(listRng.range(6, 9), listRng.range(0, 59)));
             const int fileId = ++nextFile;
             newFile.bind(1, fileId).bind(2, list.format).bind(3, list.id).bind(4, fileDate);
             newFile.bind(5, QStringView(list.label)).bind(6, pkg);
@@ -205,7 +223,10 @@ PublishDaySummary publishDay(const PublishDayOptions &options) {
                 if (listRng.chance(share / 2)) {
                     lineIds.bind(1, key);
                     while (lineIds.step()) {
-                        tombstone.bind(1, list.id).bind(2, pkg).bind(3, u"zx_pitem"_s).bind(4, lineIds.columnInt(0));
+                        tombstone.bind(1, list.id)
+                            .bind(2, pkg)
+                            .bind(3, u"zx_pitem"_s)
+                            .bind(4, lineIds.columnInt(0));
                         tombstone.run();
                         tombstone.reset();
                         ++summary.removedPositions;
@@ -225,7 +246,9 @@ PublishDaySummary publishDay(const PublishDayOptions &options) {
                     changed = true;
                 }
                 if (listRng.chance(share)) {
-                    moveStock.bind(1, drawStockCode(listRng, list.cityMask)).bind(2, pkg).bind(3, key);
+                    moveStock.bind(1, drawStockCode(listRng, list.cityMask))
+                        .bind(2, pkg)
+                        .bind(3, key);
                     moveStock.run();
                     moveStock.reset();
                     changed = true;
@@ -240,14 +263,18 @@ PublishDaySummary publishDay(const PublishDayOptions &options) {
             while (columns.step())
                 columnIds.push_back(columns.columnInt(0));
             columns.reset();
-            const int added = removed + listRng.range(0, std::max(1, int(double(keys.size()) * share / 4)));
-            const double factor = list.currency == 1 ? factorRub : list.currency == 2 ? factorUsd : factorEur;
+            const int added =
+                removed + listRng.range(0, std::max(1, int(double(keys.size()) * share / 4)));
+            const double factor = list.currency == 1   ? factorRub
+                                  : list.currency == 2 ? factorUsd
+                                                       : factorEur;
             for (int n = 0; n < added && !columnIds.empty(); ++n) {
                 Offer offer;
                 if (listRng.chance(0.85) && maxItem > 0) {
                     // New models are offered first by many suppliers.
-                    const int id = maxItem >= firstNewItem && listRng.chance(0.3) ? listRng.range(firstNewItem, maxItem)
-                                                                                  : listRng.range(1, maxItem);
+                    const int id = maxItem >= firstNewItem && listRng.chance(0.3)
+                                       ? listRng.range(firstNewItem, maxItem)
+                                       : listRng.range(1, maxItem);
                     readItem.bind(1, id);
                     if (readItem.step()) {
                         offer.itemId = readItem.columnInt(0);
@@ -275,15 +302,23 @@ PublishDaySummary publishDay(const PublishDayOptions &options) {
                 const QString descr = supplierDescription(listRng, offer.description, status);
                 const double usdPrice = offer.baseUsd * listRng.uniform(1.03, 1.18);
                 const int lineKey = nextPosition + 1;
-                const QString vendCode = QString::asprintf("%c%c-%06d", 'A' + (list.supplier - 1) % 26,
-                                                           'K' + list.id % 16, lineKey);
+                const QString vendCode = QString::asprintf(
+                    "%c%c-%06d", 'A' + (list.supplier - 1) % 26, 'K' + list.id % 16, lineKey);
                 for (std::size_t c = 0; c < columnIds.size(); ++c) {
-                    const double price = std::round(usdPrice * factor * (1 - 0.025 * double(c)) * 100) / 100;
-                    insertPosition.bind(1, ++nextPosition).bind(2, list.id).bind(3, fileId).bind(4, offer.itemId);
+                    const double price =
+                        std::round(usdPrice * factor * (1 - 0.025 * double(c)) * 100) / 100;
+                    insertPosition.bind(1, ++nextPosition)
+                        .bind(2, list.id)
+                        .bind(3, fileId)
+                        .bind(4, offer.itemId);
                     insertPosition.bind(5, columnIds[c]).bind(6, QStringView(offer.partNumber));
-                    insertPosition.bind(7, QStringView(descr)).bind(8, price).bind(9, list.currency);
+                    insertPosition.bind(7, QStringView(descr))
+                        .bind(8, price)
+                        .bind(9, list.currency);
                     insertPosition.bind(10, stock).bind(11, status).bind(12, QStringView(vendCode));
-                    insertPosition.bind(13, QStringView(offer.link)).bind(14, offer.vendorId).bind(15, lineKey);
+                    insertPosition.bind(13, QStringView(offer.link))
+                        .bind(14, offer.vendorId)
+                        .bind(15, lineKey);
                     insertPosition.bind(16, offer.section).bind(17, pkg);
                     insertPosition.run();
                     insertPosition.reset();

@@ -72,22 +72,24 @@ struct AnswerStream {
     qint64 total = 0;
 };
 
-void checkClientVersion(const EndpointContext &ctx, const httplib::Request &req, httplib::Response &res) {
+void checkClientVersion(const EndpointContext &ctx, const httplib::Request &req,
+                        httplib::Response &res) {
     const auto version = intParam(req, "CLIENTVER");
     if (!version || (req.has_param("USERID") && !intParam(req, "USERID"))) {
         answerText(res, u"Response: error, bad request"_s, 400);
         return;
     }
     if (*version < ctx.latestClientVersion)
-        answerText(res, u"Response: new client version "_s + QString::number(ctx.latestClientVersion) +
-                            u" is available"_s);
+        answerText(res, u"Response: new client version "_s +
+                            QString::number(ctx.latestClientVersion) + u" is available"_s);
     else
         answerText(res, u"Response: current"_s);
 }
 
 void checkUpdates(const EndpointContext &ctx, const httplib::Request &req, httplib::Response &res) {
     QString error;
-    const auto request = parseUpdateRequest([&req](const char *k) { return req.get_param_value(k); }, &error);
+    const auto request =
+        parseUpdateRequest([&req](const char *k) { return req.get_param_value(k); }, &error);
     if (!request) {
         answerText(res, u"Response: error, "_s + error, 400);
         return;
@@ -98,14 +100,15 @@ void checkUpdates(const EndpointContext &ctx, const httplib::Request &req, httpl
     db->exec(u"COMMIT"_s);
     QString text;
     for (const BlockPlan &plan : plans)
-        text += u"Response: successfully "_s + (plan.from == 0 ? u"full "_s : QString()) + headerRecord(plan) +
-                u"|<br>"_s;
+        text += u"Response: successfully "_s + (plan.from == 0 ? u"full "_s : QString()) +
+                headerRecord(plan) + u"|<br>"_s;
     answerText(res, text);
 }
 
 void getUpdates(const EndpointContext &ctx, const httplib::Request &req, httplib::Response &res) {
     QString error;
-    const auto request = parseUpdateRequest([&req](const char *k) { return req.get_param_value(k); }, &error);
+    const auto request =
+        parseUpdateRequest([&req](const char *k) { return req.get_param_value(k); }, &error);
     if (!request) {
         answerText(res, u"Response: error, "_s + error, 400);
         return;
@@ -136,7 +139,8 @@ void getUpdates(const EndpointContext &ctx, const httplib::Request &req, httplib
         stream->files.push_back(std::move(file));
     }
     res.set_content_provider(
-        size_t(stream->total), kBinary, [stream](size_t offset, size_t length, httplib::DataSink &sink) {
+        size_t(stream->total), kBinary,
+        [stream](size_t offset, size_t length, httplib::DataSink &sink) {
             std::size_t i = 0;
             while (i + 1 < stream->pieces.size() && stream->starts[i + 1] <= qint64(offset))
                 ++i;
@@ -165,7 +169,8 @@ void currencies(const EndpointContext &ctx, const httplib::Request &req, httplib
     auto db = openPublisher(ctx.dataDir);
     // The rate in force on that day: the last one published on or before it (the first one
     // for a day before every rate).
-    auto st = db->prepare(u"SELECT DTE, USD, EUR FROM pub_rate ORDER BY (DTE > ?), ABS(DTE - ?) LIMIT 1"_s);
+    auto st = db->prepare(
+        u"SELECT DTE, USD, EUR FROM pub_rate ORDER BY (DTE > ?), ABS(DTE - ?) LIMIT 1"_s);
     st.bind(1, dayNumber(date)).bind(2, dayNumber(date));
     if (!st.step()) {
         answerText(res, u"<error>no rates</error>"_s, 404);
@@ -189,8 +194,10 @@ void report(const EndpointContext &ctx, const httplib::Request &req, httplib::Re
         return;
     }
     auto db = openPublisher(ctx.dataDir);
-    auto st = db->prepare(u"INSERT INTO pub_report (RECEIVED, PEER, USERID, EMAIL, REPORT) VALUES (?, ?, ?, ?, ?)"_s);
-    st.bind(1, toDateValue(QDateTime::currentDateTime())).bind(2, QStringView(QString::fromStdString(req.remote_addr)));
+    auto st = db->prepare(
+        u"INSERT INTO pub_report (RECEIVED, PEER, USERID, EMAIL, REPORT) VALUES (?, ?, ?, ?, ?)"_s);
+    st.bind(1, toDateValue(QDateTime::currentDateTime()))
+        .bind(2, QStringView(QString::fromStdString(req.remote_addr)));
     st.bind(3, *userId).bind(4, QStringView(*emailText)).bind(5, QStringView(*reportText));
     st.run();
     answerText(res, u"saved"_s);
@@ -214,14 +221,17 @@ void getPrice(const EndpointContext &ctx, const httplib::Request &req, httplib::
 void news(const EndpointContext &ctx, const httplib::Request &, httplib::Response &res) {
     auto db = openPublisher(ctx.dataDir);
     const PackageInfo catalog = latestPackage(*db, kCatalogScope);
-    auto counts = db->prepare(u"SELECT (SELECT COUNT(*) FROM pub_pricelist), (SELECT COUNT(*) FROM pub_item)"_s);
+    auto counts = db->prepare(
+        u"SELECT (SELECT COUNT(*) FROM pub_pricelist), (SELECT COUNT(*) FROM pub_item)"_s);
     counts.step();
-    const QString html =
-        u"<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>Новости</title></head><body>\n"
-        "<h3>Новости</h3>\n<p>Обновление каталога от "_s +
-        dateTimeOfValue(catalog.created).toString(u"dd.MM.yyyy hh:mm"_s) + u" (пакет "_s +
-        QString::number(catalog.number) + u").</p>\n<p>Прайс-листов: "_s + QString::number(counts.columnInt(0)) +
-        u", позиций каталога: "_s + QString::number(counts.columnInt(1)) + u".</p>\n</body></html>\n"_s;
+    const QString html = u"<!DOCTYPE html>\n<html><head><meta "
+                         u"charset=\"utf-8\"><title>Новости</title></head><body>\n"
+                         "<h3>Новости</h3>\n<p>Обновление каталога от "_s +
+                         dateTimeOfValue(catalog.created).toString(u"dd.MM.yyyy hh:mm"_s) +
+                         u" (пакет "_s + QString::number(catalog.number) +
+                         u").</p>\n<p>Прайс-листов: "_s + QString::number(counts.columnInt(0)) +
+                         u", позиций каталога: "_s + QString::number(counts.columnInt(1)) +
+                         u".</p>\n</body></html>\n"_s;
     const QByteArray bytes = html.toUtf8();
     res.set_content(bytes.constData(), size_t(bytes.size()), "text/html; charset=utf-8");
 }
@@ -230,7 +240,8 @@ void news(const EndpointContext &ctx, const httplib::Request &, httplib::Respons
 
 void registerEndpoints(httplib::Server &http, const EndpointContext &context) {
     const EndpointContext *ctx = &context;
-    auto route = [ctx](void (*handler)(const EndpointContext &, const httplib::Request &, httplib::Response &)) {
+    auto route = [ctx](void (*handler)(const EndpointContext &, const httplib::Request &,
+                                       httplib::Response &)) {
         return [ctx, handler](const httplib::Request &req, httplib::Response &res) {
             try {
                 handler(*ctx, req, res);

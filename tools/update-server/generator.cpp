@@ -157,15 +157,16 @@ GenerateSummary generateDataSet(const GenerateOptions &options) {
         const ProductKind &kind = kinds[std::size_t(k)];
         const QString group = utf8(kind.group);
         if (!groupIds.contains(group))
-            groupIds.insert(group, tree.add(0, group, utf8(kind.groupEng), int(groupIds.size()) + 1));
-        const int kindId = tree.add(groupIds.value(group), utf8(kind.name), utf8(kind.eng),
-                                    ++kindsInGroup[group]);
+            groupIds.insert(group,
+                            tree.add(0, group, utf8(kind.groupEng), int(groupIds.size()) + 1));
+        const int kindId =
+            tree.add(groupIds.value(group), utf8(kind.name), utf8(kind.eng), ++kindsInGroup[group]);
         const QString unit = attributeUnit(kind);
         for (int a = 0; a < int(kind.axis.size()); ++a) {
             const QString axisName = utf8(kind.axis[std::size_t(a)]);
-            const int axisId = tree.add(kindId, axisName,
-                                        englishName(axisName, utf8(kind.eng) + u'-' + QString::number(a + 1)),
-                                        a + 1);
+            const int axisId = tree.add(
+                kindId, axisName,
+                englishName(axisName, utf8(kind.eng) + u'-' + QString::number(a + 1)), a + 1);
             if (kind.depth < 4) {
                 leafOf[{k, a, -1, -1}] = axisId;
                 continue;
@@ -179,16 +180,18 @@ GenerateSummary generateDataSet(const GenerateOptions &options) {
                 }
                 for (int t = 0; t < int(kind.attr1.size()); ++t) {
                     const QString value = utf8(kind.attr1[std::size_t(t)]) + unit;
-                    leafOf[{k, a, v, t}] =
-                        tree.add(vendorId, value, utf8(kind.eng) + u'-' + englishName(value, QString::number(t + 1)), t + 1);
+                    leafOf[{k, a, v, t}] = tree.add(
+                        vendorId, value,
+                        utf8(kind.eng) + u'-' + englishName(value, QString::number(t + 1)), t + 1);
                 }
             }
         }
     }
     {
         const auto details = tree.detailLists();
-        auto insert = db.prepare(u"INSERT INTO pub_tree (ID, PID, NME, DETAILLIST, LEAF_SYN, ORDERID, PKG) "
-                                 "VALUES (?, ?, ?, ?, ?, ?, 1)"_s);
+        auto insert =
+            db.prepare(u"INSERT INTO pub_tree (ID, PID, NME, DETAILLIST, LEAF_SYN, ORDERID, PKG) "
+                       "VALUES (?, ?, ?, ?, ?, ?, 1)"_s);
         for (const TreeNode &n : tree.nodes()) {
             insert.bind(1, n.id).bind(2, n.parent).bind(3, QStringView(n.name));
             insert.bind(4, QStringView(details[std::size_t(n.id - 1)].join(u',')));
@@ -224,21 +227,24 @@ GenerateSummary generateDataSet(const GenerateOptions &options) {
     std::vector<CatalogItem> items;
     items.reserve(std::size_t(itemCount));
     {
-        auto insert = db.prepare(u"INSERT INTO pub_item (ID, TREEID, VENDORID, PN, DESCR, SEARCHSTR, LINK, "
-                                 "BASEUSD, KIND, PKG) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, 1)"_s);
+        auto insert =
+            db.prepare(u"INSERT INTO pub_item (ID, TREEID, VENDORID, PN, DESCR, SEARCHSTR, LINK, "
+                       "BASEUSD, KIND, PKG) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, 1)"_s);
         for (int i = 1; i <= itemCount; ++i) {
             CatalogItem item;
             item.id = i;
             item.draft = drawProduct(itemRng);
             item.kind = item.draft.kind;
             const ProductKind &kind = kinds[std::size_t(item.kind)];
-            item.vendorId = vendorIds.value(utf8(kind.vendors[std::size_t(item.draft.vendor)].name));
+            item.vendorId =
+                vendorIds.value(utf8(kind.vendors[std::size_t(item.draft.vendor)].name));
             const int treeId =
                 leafOf.at({item.kind, item.draft.axis, kind.depth >= 4 ? item.draft.vendor : -1,
                            kind.depth >= 5 ? item.draft.attr1 : -1});
             const QString link = itemRng.chance(0.6) ? productLink(item.draft) : QString();
             insert.bind(1, i).bind(2, treeId).bind(3, item.vendorId);
-            insert.bind(4, QStringView(item.draft.partNumber)).bind(5, QStringView(item.draft.description));
+            insert.bind(4, QStringView(item.draft.partNumber))
+                .bind(5, QStringView(item.draft.description));
             insert.bind(6, QStringView(searchString(item.draft))).bind(7, QStringView(link));
             insert.bind(8, item.draft.baseUsd).bind(9, item.kind);
             insert.run();
@@ -254,7 +260,8 @@ GenerateSummary generateDataSet(const GenerateOptions &options) {
         const int lastDay = dayNumber(date);
         double usd = 29.0 + rateRng.uniform(0, 2);
         double eur = usd * rateRng.uniform(1.33, 1.42);
-        auto insert = db.prepare(u"INSERT INTO pub_rate (DTE, USD, EUR, PKG) VALUES (?, ?, ?, 1)"_s);
+        auto insert =
+            db.prepare(u"INSERT INTO pub_rate (DTE, USD, EUR, PKG) VALUES (?, ?, ?, 1)"_s);
         for (int day = lastDay - 59; day <= lastDay; ++day) {
             usd = std::round(usd * (1 + rateRng.uniform(-0.004, 0.004)) * 10000) / 10000;
             eur = std::round(eur * (1 + rateRng.uniform(-0.005, 0.005)) * 10000) / 10000;
@@ -282,12 +289,16 @@ GenerateSummary generateDataSet(const GenerateOptions &options) {
     std::vector<ListPlan> lists;
     std::vector<int> cityMasks;
     {
-        auto supplier = db.prepare(u"INSERT INTO pub_supplier (ID, NME, CITYMASK) VALUES (?, ?, ?)"_s);
-        auto priceList = db.prepare(u"INSERT INTO pub_pricelist (ID, SUPPLIERID, INCATALOG, NME, PRICETYPE, PKG) "
-                                    "VALUES (?, ?, ?, ?, ?, 1)"_s);
-        auto column = db.prepare(u"INSERT INTO pub_pricecol (ID, PRICEID, DEFLT, NME, PKG) VALUES (?, ?, ?, ?, 1)"_s);
-        auto format = db.prepare(u"INSERT INTO pub_format (ID, PRICEID, NME, HEADER, COLCOUNT, FIELDWIDTH, "
-                                 "CONVCURSE, PKG) VALUES (?, ?, ?, ?, ?, ?, ?, 1)"_s);
+        auto supplier =
+            db.prepare(u"INSERT INTO pub_supplier (ID, NME, CITYMASK) VALUES (?, ?, ?)"_s);
+        auto priceList = db.prepare(
+            u"INSERT INTO pub_pricelist (ID, SUPPLIERID, INCATALOG, NME, PRICETYPE, PKG) "
+            "VALUES (?, ?, ?, ?, ?, 1)"_s);
+        auto column = db.prepare(
+            u"INSERT INTO pub_pricecol (ID, PRICEID, DEFLT, NME, PKG) VALUES (?, ?, ?, ?, 1)"_s);
+        auto format =
+            db.prepare(u"INSERT INTO pub_format (ID, PRICEID, NME, HEADER, COLCOUNT, FIELDWIDTH, "
+                       "CONVCURSE, PKG) VALUES (?, ?, ?, ?, ?, ?, ?, 1)"_s);
         const auto &listNames = priceListNames();
         const auto &columnNames = priceColumnNames();
         int columnId = 0;
@@ -322,21 +333,28 @@ GenerateSummary generateDataSet(const GenerateOptions &options) {
                     plan.columns = r < 0.6 ? 1 : r < 0.9 ? 2 : 3;
                 }
                 plan.weight = supplierRng.uniform(0.4, 1.6);
-                const QString listName = listCount == 1
-                                             ? utf8(listNames[0])
-                                             : utf8(listNames[std::size_t((firstName + l) % int(listNames.size()))]);
+                const QString listName =
+                    listCount == 1
+                        ? utf8(listNames[0])
+                        : utf8(listNames[std::size_t((firstName + l) % int(listNames.size()))]);
                 plan.label = listCount == 1 ? name : name + u" ("_s + listName + u')';
                 priceList.bind(1, plan.id).bind(2, s + 1).bind(3, supplierRng.chance(0.4) ? 1 : 0);
                 priceList.bind(4, QStringView(listName)).bind(5, plan.currency);
                 priceList.run();
                 priceList.reset();
-                const QString currencyText = plan.currency == 1 ? u"руб."_s : plan.currency == 2 ? u"$"_s : u"EUR"_s;
+                const QString currencyText = plan.currency == 1   ? u"руб."_s
+                                             : plan.currency == 2 ? u"$"_s
+                                                                  : u"EUR"_s;
                 QStringList header{u"Код"_s, u"Артикул"_s, u"Наименование"_s};
                 QStringList widths{u"70"_s, u"110"_s, u"420"_s};
                 for (int c = 0; c < plan.columns; ++c) {
-                    const QString colName = plan.columns == 1 ? utf8(columnNames[0]) : utf8(columnNames[std::size_t(c)]);
+                    const QString colName = plan.columns == 1 ? utf8(columnNames[0])
+                                                              : utf8(columnNames[std::size_t(c)]);
                     plan.columnIds.push_back(++columnId);
-                    column.bind(1, columnId).bind(2, plan.id).bind(3, c == 0 ? 1 : 0).bind(4, QStringView(colName));
+                    column.bind(1, columnId)
+                        .bind(2, plan.id)
+                        .bind(3, c == 0 ? 1 : 0)
+                        .bind(4, QStringView(colName));
                     column.run();
                     column.reset();
                     header << colName + u", "_s + currencyText;
@@ -346,7 +364,9 @@ GenerateSummary generateDataSet(const GenerateOptions &options) {
                 widths << u"90"_s << u"60"_s;
                 static const double markups[] = {0, 1, 1.5, 2, 3};
                 const double conv = plan.currency == 1 ? 0 : markups[supplierRng.range(0, 4)];
-                format.bind(1, plan.id).bind(2, plan.id).bind(3, QStringView(u"Формат "_s + QString::number(plan.id)));
+                format.bind(1, plan.id)
+                    .bind(2, plan.id)
+                    .bind(3, QStringView(u"Формат "_s + QString::number(plan.id)));
                 format.bind(4, QStringView(writeCommaList(header))).bind(5, int(header.size()));
                 format.bind(6, QStringView(widths.join(u','))).bind(7, conv);
                 format.run();
@@ -371,12 +391,14 @@ GenerateSummary generateDataSet(const GenerateOptions &options) {
         }
         rows.back() = std::max(1, rows.back() + options.positions - assigned);
 
-        auto file = db.prepare(u"INSERT INTO pub_pricefile (ID, FORMATID, PRICEID, PRICEDTE, DESCR, CURRENT, PKG) "
-                               "VALUES (?, ?, ?, ?, ?, 1, 1)"_s);
-        auto position = db.prepare(
-            u"INSERT INTO pub_position (ID, PRICEID, FILEID, ITEMID, ITVERID, PN, DESCR, ORPRICE, PRICETYPE, "
-            "STOCK, STATUSID, VENDCODE, LINK, VENDORID, LINEKEY, SECTION, PKG) "
-            "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 1)"_s);
+        auto file = db.prepare(
+            u"INSERT INTO pub_pricefile (ID, FORMATID, PRICEID, PRICEDTE, DESCR, CURRENT, PKG) "
+            "VALUES (?, ?, ?, ?, ?, 1, 1)"_s);
+        auto position =
+            db.prepare(u"INSERT INTO pub_position (ID, PRICEID, FILEID, ITEMID, ITVERID, PN, "
+                       u"DESCR, ORPRICE, PRICETYPE, "
+                       "STOCK, STATUSID, VENDCODE, LINK, VENDORID, LINEKEY, SECTION, PKG) "
+                       "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 1)"_s);
         int positionId = 0;
         const int today = dayNumber(date);
         for (std::size_t i = 0; i < lists.size(); ++i) {
@@ -402,35 +424,55 @@ GenerateSummary generateDataSet(const GenerateOptions &options) {
                 } else {
                     draft = drawProduct(rng);
                     const ProductKind &kind = kinds[std::size_t(draft.kind)];
-                    line.vendorId = rng.chance(0.7) ? vendorIds.value(utf8(kind.vendors[std::size_t(draft.vendor)].name)) : 0;
+                    line.vendorId =
+                        rng.chance(0.7)
+                            ? vendorIds.value(utf8(kind.vendors[std::size_t(draft.vendor)].name))
+                            : 0;
                 }
                 line.section = draft.kind;
                 const double r = rng.uniform();
                 line.status = r < 0.93 ? 0 : r < 0.96 ? 1 : r < 0.985 ? 2 : 3;
                 line.stock = drawStockCode(rng, mask);
-                line.usd = draft.baseUsd * rng.uniform(1.03, 1.18) * (line.status == 2 ? 0.8 : line.status == 3 ? 0.7 : 1.0);
+                line.usd = draft.baseUsd * rng.uniform(1.03, 1.18) *
+                           (line.status == 2   ? 0.8
+                            : line.status == 3 ? 0.7
+                                               : 1.0);
                 line.partNumber = draft.partNumber;
                 line.description = supplierDescription(rng, draft.description, line.status);
                 line.link = rng.chance(0.3) ? productLink(draft) : QString();
             }
             std::stable_sort(lines.begin(), lines.end(), [](const Line &a, const Line &b) {
-                return a.section != b.section ? a.section < b.section : a.description < b.description;
+                return a.section != b.section ? a.section < b.section
+                                              : a.description < b.description;
             });
             const double usdRate = rateOn(rates, today, false);
             const double eurRate = rateOn(rates, today, true);
-            const double factor = plan.currency == 1 ? usdRate : plan.currency == 2 ? 1.0 : usdRate / eurRate;
+            const double factor = plan.currency == 1   ? usdRate
+                                  : plan.currency == 2 ? 1.0
+                                                       : usdRate / eurRate;
             int left = rows[i];
             for (const Line &line : lines) {
                 const int lineKey = positionId + 1;
-                const QString vendCode = QString::asprintf("%c%c-%06d", 'A' + plan.supplierIndex % 26,
-                                                           'K' + plan.id % 16, lineKey);
+                const QString vendCode = QString::asprintf(
+                    "%c%c-%06d", 'A' + plan.supplierIndex % 26, 'K' + plan.id % 16, lineKey);
                 for (int c = 0; c < plan.columns && left > 0; ++c, --left) {
-                    const double price = std::round(line.usd * factor * (1 - 0.025 * c) * 100) / 100;
-                    position.bind(1, ++positionId).bind(2, plan.id).bind(3, plan.id).bind(4, line.itemId);
-                    position.bind(5, plan.columnIds[std::size_t(c)]).bind(6, QStringView(line.partNumber));
-                    position.bind(7, QStringView(line.description)).bind(8, price).bind(9, plan.currency);
-                    position.bind(10, line.stock).bind(11, line.status).bind(12, QStringView(vendCode));
-                    position.bind(13, QStringView(line.link)).bind(14, line.vendorId).bind(15, lineKey);
+                    const double price =
+                        std::round(line.usd * factor * (1 - 0.025 * c) * 100) / 100;
+                    position.bind(1, ++positionId)
+                        .bind(2, plan.id)
+                        .bind(3, plan.id)
+                        .bind(4, line.itemId);
+                    position.bind(5, plan.columnIds[std::size_t(c)])
+                        .bind(6, QStringView(line.partNumber));
+                    position.bind(7, QStringView(line.description))
+                        .bind(8, price)
+                        .bind(9, plan.currency);
+                    position.bind(10, line.stock)
+                        .bind(11, line.status)
+                        .bind(12, QStringView(vendCode));
+                    position.bind(13, QStringView(line.link))
+                        .bind(14, line.vendorId)
+                        .bind(15, lineKey);
                     position.bind(16, line.section);
                     position.run();
                     position.reset();

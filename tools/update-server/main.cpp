@@ -4,8 +4,8 @@
 #include "client_dump.h"
 #include "day_publisher.h"
 #include "generator.h"
-#include "update_server.h"
 #include "update_request.h"
+#include "update_server.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -42,7 +42,8 @@ int usage(const QString &problem = {}) {
 }
 
 // "--key value" pairs after the command; every key must be one the command knows.
-std::optional<QHash<QString, QString>> readOptions(const QStringList &args, const QStringList &known, QString *error) {
+std::optional<QHash<QString, QString>> readOptions(const QStringList &args,
+                                                   const QStringList &known, QString *error) {
     QHash<QString, QString> out;
     for (qsizetype i = 0; i < args.size(); i += 2) {
         const QString key = args[i];
@@ -59,7 +60,8 @@ std::optional<QHash<QString, QString>> readOptions(const QStringList &args, cons
     return out;
 }
 
-std::optional<qint64> number(const QHash<QString, QString> &o, const QString &key, qint64 fallback) {
+std::optional<qint64> number(const QHash<QString, QString> &o, const QString &key,
+                             qint64 fallback) {
     if (!o.contains(key))
         return fallback;
     return parseNumber(o.value(key));
@@ -68,7 +70,8 @@ std::optional<qint64> number(const QHash<QString, QString> &o, const QString &ke
 int generate(const QHash<QString, QString> &o) {
     const auto positions = number(o, u"positions"_s, 0);
     const auto seed = number(o, u"seed"_s, 1);
-    if (!o.contains(u"out"_s) || !positions || *positions < 1000 || *positions > 2'000'000 || !seed || *seed < 0)
+    if (!o.contains(u"out"_s) || !positions || *positions < 1000 || *positions > 2'000'000 ||
+        !seed || *seed < 0)
         return usage(u"generate needs --out DIR and --positions from 1000 to 2000000"_s);
     GenerateOptions options;
     options.dataDir = o.value(u"out"_s);
@@ -84,8 +87,8 @@ int generate(const QHash<QString, QString> &o) {
     const GenerateSummary s = generateDataSet(options);
     say(QString::asprintf("generated in %.1f s: %d categories, %d vendors, %d items, %d suppliers, "
                           "%d price lists, %d positions, %d file lines, %d days of rates",
-                          double(timer.elapsed()) / 1000.0, s.categories, s.vendors, s.items, s.suppliers,
-                          s.priceLists, s.positions, s.fileLines, s.rateDays));
+                          double(timer.elapsed()) / 1000.0, s.categories, s.vendors, s.items,
+                          s.suppliers, s.priceLists, s.positions, s.fileLines, s.rateDays));
     return 0;
 }
 
@@ -101,10 +104,11 @@ int publish(const QHash<QString, QString> &o) {
             return usage(u"--changes must be a percentage"_s);
     }
     const PublishDaySummary s = publishDay(options);
-    say(QString::asprintf("published %s: catalogue package %d (%d new, %d renamed items), %d price lists, "
-                          "%d positions changed, %d added, %d removed",
-                          qPrintable(s.day.toString(Qt::ISODate)), s.catalogPackage, s.newItems, s.renamedItems,
-                          s.priceLists, s.changedPositions, s.addedPositions, s.removedPositions));
+    say(QString::asprintf(
+        "published %s: catalogue package %d (%d new, %d renamed items), %d price lists, "
+        "%d positions changed, %d added, %d removed",
+        qPrintable(s.day.toString(Qt::ISODate)), s.catalogPackage, s.newItems, s.renamedItems,
+        s.priceLists, s.changedPositions, s.addedPositions, s.removedPositions));
     return 0;
 }
 
@@ -119,8 +123,8 @@ int serve(const QHash<QString, QString> &o) {
     const auto delay = number(o, u"delay-ms"_s, 0);
     bool rateOk = true;
     options.failRate = o.contains(u"fail-rate"_s) ? o.value(u"fail-rate"_s).toDouble(&rateOk) : 0;
-    if (!port || *port < 0 || *port > 65535 || !version || !delay || *delay < 0 || *delay > 600000 || !rateOk ||
-        options.failRate < 0 || options.failRate > 1)
+    if (!port || *port < 0 || *port > 65535 || !version || !delay || *delay < 0 ||
+        *delay > 600000 || !rateOk || options.failRate < 0 || options.failRate > 1)
         return usage(u"bad serve option"_s);
     options.port = int(*port);
     options.latestClientVersion = int(*version);
@@ -136,11 +140,12 @@ int serve(const QHash<QString, QString> &o) {
     UpdateServer server(options);
     const int bound = server.bind();
     if (bound < 0) {
-        say(u"vexlo-update-server: cannot listen on "_s + options.host + u':' + QString::number(options.port));
+        say(u"vexlo-update-server: cannot listen on "_s + options.host + u':' +
+            QString::number(options.port));
         return 1;
     }
-    say(u"vexlo-update-server: serving "_s + options.dataDir + u" on http://"_s + options.host + u':' +
-        QString::number(bound));
+    say(u"vexlo-update-server: serving "_s + options.dataDir + u" on http://"_s + options.host +
+        u':' + QString::number(bound));
     std::thread waiter([&server, stopSignals] {
         int received = 0;
         sigwait(&stopSignals, &received);
@@ -173,7 +178,9 @@ int main(int argc, char **argv) {
     static const QHash<QString, QStringList> known = {
         {u"generate"_s, {u"out"_s, u"positions"_s, u"seed"_s, u"date"_s}},
         {u"publish-day"_s, {u"data"_s, u"changes"_s}},
-        {u"serve"_s, {u"data"_s, u"host"_s, u"port"_s, u"latest-client-version"_s, u"fail-rate"_s, u"delay-ms"_s}},
+        {u"serve"_s,
+         {u"data"_s, u"host"_s, u"port"_s, u"latest-client-version"_s, u"fail-rate"_s,
+          u"delay-ms"_s}},
         {u"dump"_s, {u"data"_s, u"out"_s}},
     };
     if (!known.contains(command))

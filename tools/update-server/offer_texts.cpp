@@ -62,7 +62,8 @@ ProductDraft drawProduct(RandomSource &rng, int kind, int axis, int vendor, int 
     d.description = text;
     // Dearer with the first attribute (capacity, size, speed), with some spread.
     const double step = k.attr1.size() > 1 ? double(attr1) / double(k.attr1.size() - 1) : 0.5;
-    d.baseUsd = std::round((k.minUsd + (k.maxUsd - k.minUsd) * step * rng.uniform(0.7, 1.0)) * 100) / 100;
+    d.baseUsd =
+        std::round((k.minUsd + (k.maxUsd - k.minUsd) * step * rng.uniform(0.7, 1.0)) * 100) / 100;
     return d;
 }
 
@@ -70,20 +71,22 @@ ProductDraft drawProduct(RandomSource &rng) {
     const int kind = pickKind(rng);
     const ProductKind &k = productKinds()[std::size_t(kind)];
     return drawProduct(rng, kind, rng.range(0, int(k.axis.size()) - 1),
-                       rng.range(0, int(k.vendors.size()) - 1), rng.range(0, int(k.attr1.size()) - 1));
+                       rng.range(0, int(k.vendors.size()) - 1),
+                       rng.range(0, int(k.attr1.size()) - 1));
 }
 
 QString searchString(const ProductDraft &draft) {
     const ProductKind &k = productKinds()[std::size_t(draft.kind)];
     QString bare = draft.partNumber;
     bare.remove(u'-').remove(u'/').remove(u' ');
-    return (draft.partNumber + u' ' + bare + u' ' + utf8(k.vendors[std::size_t(draft.vendor)].name) +
-            u' ' + draft.description)
+    return (draft.partNumber + u' ' + bare + u' ' +
+            utf8(k.vendors[std::size_t(draft.vendor)].name) + u' ' + draft.description)
         .toLower();
 }
 
 QString productLink(const ProductDraft &draft) {
-    const VendorPattern &v = productKinds()[std::size_t(draft.kind)].vendors[std::size_t(draft.vendor)];
+    const VendorPattern &v =
+        productKinds()[std::size_t(draft.kind)].vendors[std::size_t(draft.vendor)];
     if (!*v.site)
         return {};
     QString pn = draft.partNumber;
@@ -92,8 +95,15 @@ QString productLink(const ProductDraft &draft) {
 }
 
 QString supplierDescription(RandomSource &rng, const QString &description, int status) {
-    static const char *const tails[] = {"", "", "", ", OEM", " (Retail)", "; гар. 12 мес.",
-                                        ", \"под заказ\"", " [2 шт. в упаковке]", "; RTL",
+    static const char *const tails[] = {"",
+                                        "",
+                                        "",
+                                        ", OEM",
+                                        " (Retail)",
+                                        "; гар. 12 мес.",
+                                        ", \"под заказ\"",
+                                        " [2 шт. в упаковке]",
+                                        "; RTL",
                                         ", рус. документация"};
     QString text = description;
     if (rng.chance(0.2))

@@ -30,9 +30,9 @@ void publishFileLines(SqliteConnection &db, int priceId, int fileId) {
             columnIndex.insert(cols.columnInt(0), int(columnIndex.size()));
     }
     const int columnCount = int(columnIndex.size());
-    auto positions = db.prepare(
-        u"SELECT ID, ITVERID, PN, DESCR, ORPRICE, STOCK, VENDCODE, LINEKEY, SECTION "
-        "FROM pub_position WHERE PRICEID = ? ORDER BY SECTION, LINEKEY, ITVERID"_s);
+    auto positions =
+        db.prepare(u"SELECT ID, ITVERID, PN, DESCR, ORPRICE, STOCK, VENDCODE, LINEKEY, SECTION "
+                   "FROM pub_position WHERE PRICEID = ? ORDER BY SECTION, LINEKEY, ITVERID"_s);
     positions.bind(1, priceId);
     auto insert = db.prepare(
         u"INSERT INTO pub_fileline (FILEID, LINENO, PITEMID, CELLS) VALUES (?, ?, ?, ?)"_s);
@@ -59,9 +59,10 @@ void publishFileLines(SqliteConnection &db, int priceId, int fileId) {
             if (rowSection != section) {
                 section = rowSection;
                 const auto &kinds = productKinds();
-                const QString title = section >= 0 && section < int(kinds.size())
-                                          ? QString::fromUtf8(kinds[std::size_t(section)].name).toUpper()
-                                          : u"ПРОЧЕЕ"_s;
+                const QString title =
+                    section >= 0 && section < int(kinds.size())
+                        ? QString::fromUtf8(kinds[std::size_t(section)].name).toUpper()
+                        : u"ПРОЧЕЕ"_s;
                 insert.bind(1, fileId).bind(2, ++lineNo).bind(3, 0);
                 insert.bind(4, QStringView(writeCommaList({QString(), QString(), title})));
                 insert.run();
@@ -69,7 +70,8 @@ void publishFileLines(SqliteConnection &db, int priceId, int fileId) {
             }
             lineKey = key;
             linePosition = positions.columnInt(0);
-            cells = QStringList{positions.columnText(6), positions.columnText(2), positions.columnText(3)};
+            cells = QStringList{positions.columnText(6), positions.columnText(2),
+                                positions.columnText(3)};
             for (int i = 0; i < columnCount; ++i)
                 cells << QString();
             cells << stockCell(positions.columnInt(5))

@@ -61,7 +61,8 @@ CREATE INDEX IF NOT EXISTS pub_pricefile_price ON pub_pricefile (PRICEID, CURREN
 PackageInfo latestPackage(SqliteConnection &db, int scope) {
     PackageInfo info;
     info.scope = scope;
-    auto st = db.prepare(u"SELECT NO, CREATED FROM pub_package WHERE SCOPE = ? ORDER BY NO DESC LIMIT 1"_s);
+    auto st = db.prepare(
+        u"SELECT NO, CREATED FROM pub_package WHERE SCOPE = ? ORDER BY NO DESC LIMIT 1"_s);
     st.bind(1, scope);
     if (st.step()) {
         info.number = st.columnInt(0);

@@ -35,9 +35,9 @@ constexpr int kCatalogScope = 0;
 
 struct PackageInfo {
     int scope = 0;
-    int number = 0; // 0: nothing published in the scope yet
+    int number = 0;     // 0: nothing published in the scope yet
     double created = 0; // date value
-    QString name; // "Каталог" or the price list's name
+    QString name;       // "Каталог" or the price list's name
 };
 
 // The newest package of a scope; number 0 when the scope has none.

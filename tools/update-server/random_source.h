@@ -32,7 +32,9 @@ public:
     }
     // A child source for one part of the data, so adding draws in one part does not shift
     // the others.
-    RandomSource fork(std::uint64_t salt) { return RandomSource(next() ^ (salt * 0xD6E8FEB86659FD93ull)); }
+    RandomSource fork(std::uint64_t salt) {
+        return RandomSource(next() ^ (salt * 0xD6E8FEB86659FD93ull));
+    }
 
 private:
     std::uint64_t m_state;

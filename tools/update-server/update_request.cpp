@@ -38,8 +38,8 @@ std::optional<QList<int>> parseNumberList(QStringView text) {
     return out;
 }
 
-std::optional<UpdateRequest> parseUpdateRequest(const std::function<std::string(const char *)> &param,
-                                                QString *error) {
+std::optional<UpdateRequest>
+parseUpdateRequest(const std::function<std::string(const char *)> &param, QString *error) {
     auto fail = [error](const QString &text) -> std::optional<UpdateRequest> {
         if (error)
             *error = text;
@@ -69,7 +69,8 @@ std::optional<UpdateRequest> parseUpdateRequest(const std::function<std::string(
     if (numbers->size() != ids->size() || columns->size() > ids->size())
         return fail(u"BKNO and PRICEID differ in length"_s);
     for (qsizetype i = 0; i < ids->size(); ++i)
-        request.wanted << WantedPriceList{ids->at(i), numbers->at(i), i < columns->size() ? columns->at(i) : 0};
+        request.wanted << WantedPriceList{ids->at(i), numbers->at(i),
+                                          i < columns->size() ? columns->at(i) : 0};
     request.ignored = *ignored;
     return request;
 }

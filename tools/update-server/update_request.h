@@ -29,8 +29,8 @@ struct UpdateRequest {
 // a decimal number or a list of them joined by commas (empty lists allowed); BKNO and PRICEID
 // must be parallel, ITVER may be shorter (missing columns count as 0). No value and an error
 // text otherwise.
-std::optional<UpdateRequest> parseUpdateRequest(const std::function<std::string(const char *)> &param,
-                                                QString *error);
+std::optional<UpdateRequest>
+parseUpdateRequest(const std::function<std::string(const char *)> &param, QString *error);
 
 // "12,7,,3" style lists: decimal numbers joined by commas, the empty text an empty list.
 std::optional<QList<int>> parseNumberList(QStringView text);

@@ -58,7 +58,8 @@ struct UpdateServer::Impl {
     }
 };
 
-UpdateServer::UpdateServer(ServerOptions options) : m_impl(std::make_unique<Impl>(std::move(options))) {
+UpdateServer::UpdateServer(ServerOptions options)
+    : m_impl(std::make_unique<Impl>(std::move(options))) {
     Impl *impl = m_impl.get();
     impl->http.set_pre_routing_handler([impl](const httplib::Request &, httplib::Response &res) {
         t_requestStart = std::chrono::steady_clock::now();
@@ -72,14 +73,15 @@ UpdateServer::UpdateServer(ServerOptions options) : m_impl(std::make_unique<Impl
         return httplib::Server::HandlerResponse::Unhandled;
     });
     impl->http.set_logger([impl](const httplib::Request &req, const httplib::Response &res) {
-        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
-                                                                              t_requestStart)
+        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                            std::chrono::steady_clock::now() - t_requestStart)
                             .count();
         const std::size_t bytes = res.body.empty() ? res.content_length_ : res.body.size();
-        impl->log(QDateTime::currentDateTime().toString(Qt::ISODate) + u' ' + QString::fromStdString(req.remote_addr) +
-                  u' ' + QString::fromStdString(req.method) + u' ' + QString::fromStdString(req.target) + u' ' +
-                  QString::number(res.status) + u' ' + QString::number(bytes) + u' ' + QString::number(ms) +
-                  u"ms"_s);
+        impl->log(QDateTime::currentDateTime().toString(Qt::ISODate) + u' ' +
+                  QString::fromStdString(req.remote_addr) + u' ' +
+                  QString::fromStdString(req.method) + u' ' + QString::fromStdString(req.target) +
+                  u' ' + QString::number(res.status) + u' ' + QString::number(bytes) + u' ' +
+                  QString::number(ms) + u"ms"_s);
     });
     // Large answers go out through a slow client too.
     impl->http.set_write_timeout(60, 0);
