@@ -1,0 +1,26 @@
+#pragma once
+// The full-text index step of an update run: brings sindex_pitem (one row per price position,
+// row key = zx_pitem.ID) and sindex_item (one row per catalogue item that has positions, row
+// key = zx_item.ID) up to date with the positions, vendors, items and the user's renames.
+// Runs on the update worker's thread with the worker's connection.
+
+#include "workers/progress.h"
+
+namespace vexlo {
+
+class SqliteConnection;
+
+// One ordered pass over positions, items and renames: new texts are inserted, changed texts
+// updated, unchanged rows left alone; afterwards index rows of positions and items that no
+// longer exist are deleted. Everything happens in one transaction, with the connection in
+// exclusive locking mode and synchronous writes off while it runs.
+//
+// Progress: report(i, 1'000'000, false, {}) before position i (counted from 0).
+//
+// A failing insert or update of a single index row is skipped. Any other failure (a read, the
+// commit, an exception out of `report`) rolls the whole step back and is rethrown; in every
+// case the connection is back in normal locking mode, with its previous synchronous setting,
+// and holds no lock when this returns.
+void buildSearchIndex(SqliteConnection &db, const ProgressFn &report);
+
+} // namespace vexlo

@@ -1,0 +1,480 @@
+#include "test_support.h"
+
+#include "db/schema.h"
+#include "db/sqlite_connection.h"
+#include "search/index_build.h"
+
+#include <sqlite3.h>
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+#include <utility>
+#include <vector>
+
+using namespace Qt::StringLiterals;
+using namespace vexlo;
+
+namespace {
+
+using IndexRows = std::map<qint64, QString>;
+// (index table, row key) of every index row written.
+using Writes = std::set<std::pair<QString, qint64>>;
+
+class IndexBuildTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        db.setFileName(dir.file(u"db.dat"_s));
+        db.open();
+        // Fixtures are thrown away: no need to wait for the disk.
+        db.exec(u"PRAGMA synchronous=OFF;"_s);
+        createSchema(db);
+        createFullTextTables(db);
+    }
+
+    IndexRows rows(const QString &table) {
+        IndexRows result;
+        Statement st = db.prepare(u"select rowid, CONTENT from "_s + table);
+        while (st.step())
+            result.emplace(st.columnInt64(0), st.columnText(1));
+        return result;
+    }
+    IndexRows positions() { return rows(u"sindex_pitem"_s); }
+    IndexRows items() { return rows(u"sindex_item"_s); }
+
+    QString pragma(const QString &name) {
+        Statement st = db.prepare(u"PRAGMA "_s + name);
+        return st.step() ? st.columnText(0) : QString();
+    }
+
+    // Builds and returns the index rows the build wrote. The full-text module keeps each
+    // row's text in its "_content" table under the same row key, so the update hook sees
+    // every insert, update and delete of an index row there.
+    Writes buildLoggingWrites() {
+        Writes writes;
+        sqlite3_update_hook(
+            db.handle(),
+            [](void *log, int, const char *, const char *table, sqlite3_int64 rowid) {
+                const QString name = QString::fromUtf8(table);
+                if (name.endsWith(u"_content"_s))
+                    static_cast<Writes *>(log)->emplace(name.chopped(8), rowid);
+            },
+            &writes);
+        buildSearchIndex(db, {});
+        sqlite3_update_hook(db.handle(), nullptr, nullptr);
+        return writes;
+    }
+
+    test::TempFolder dir;
+    SqliteConnection db;
+};
+
+// ---- index contents --------------------------------------------------------------------
+
+struct ContentCase {
+    const char *name;
+    const char *fixture;
+    IndexRows positions;
+    IndexRows items;
+};
+
+void PrintTo(const ContentCase &c, std::ostream *os) {
+    *os << c.name;
+}
+
+class IndexContentTest : public IndexBuildTest,
+                         public ::testing::WithParamInterface<ContentCase> {};
+
+const ContentCase kContentCases[] = {
+    {"PartNumberCodeDescriptionAndVendor",
+     R"sql(
+        insert into zx_vendor values (1, 'Seagate');
+        insert into zx_item (ID, VENDORID, PN, DESCR) values (10, 1, 'ST3500418AS', 'Жёсткий диск 500Gb');
+        insert into zx_pitem (ID, ITEMID, PN, VENDCODE, DESCR, VENDORID)
+            values (100, 10, 'ST3500418AS', '4532', 'HDD 500Gb SATA-II', 1);
+     )sql",
+     {{100, u" 4532 500Gb HDD II SATA Seagate ST3500418AS"_s}},
+     {{10, u"4532 500Gb HDD II SATA Seagate ST3500418AS диск Жёсткий"_s}}},
+
+    {"EighteenPositionSeparators",
+     R"sql(
+        insert into zx_pitem (ID, ITEMID, PN, VENDCODE, DESCR)
+            values (100, NULL, 'a', 'b', 'c"d(e)f*g+h,i-j.k/l;m<n>o[p]q{r|s}t u');
+     )sql",
+     {{100, u" a b c d e f g h i j k l m n o p q r s t u"_s}},
+     {}},
+
+    // The item's text begins with its positions' words, then its own name: the position's
+    // "A" is met before the item's "a".
+    {"FifteenItemSeparatorsAndFirstMetAcrossSources",
+     R"sql(
+        insert into zx_item (ID, PN, DESCR) values (10, 'k+l;m|n', 'a"b(c)d*e,f-g.h/i<j>o[p]q{r}s t');
+        insert into zx_pitem (ID, ITEMID, PN, VENDCODE, DESCR) values (100, 10, 'A+B;C|D', '', '');
+        insert into zx_pitem (ID, ITEMID, PN, VENDCODE, DESCR) values (101, 10, 'x', NULL, 'y');
+     )sql",
+     {{100, u" A B C D"_s}},
+     {{10, u"A B C D e f g h i j k+l;m|n o p q r s t"_s}}},
+
+    {"FirstMetCase",
+     R"sql(
+        insert into zx_item (ID, PN, DESCR) values (10, 'sata', 'ДИСК X');
+        insert into zx_pitem (ID, ITEMID, PN, VENDCODE, DESCR)
+            values (100, 10, 'x', '', 'SATA sata Sata Диск ДИСК диск');
+        insert into zx_pitem (ID, ITEMID, PN, VENDCODE, DESCR) values (101, 10, 'x', '', 'sAtA NEW');
+     )sql",
+     {{100, u" SATA x Диск"_s}, {101, u" NEW sAtA x"_s}},
+     {{10, u"NEW SATA x Диск"_s}}},
+
+    {"NullPartsAndVendors",
+     R"sql(
+        insert into zx_vendor values (1, 'Intel');
+        insert into zx_vendor values (2, '');
+        insert into zx_vendor values (3, NULL);
+        insert into zx_pitem (ID, PN, VENDCODE, DESCR, VENDORID) values (100, NULL, 'c', 'd', 1);
+        insert into zx_pitem (ID, PN, VENDCODE, DESCR, VENDORID) values (101, 'p', NULL, 'd', 1);
+        insert into zx_pitem (ID, PN, VENDCODE, DESCR, VENDORID) values (102, 'p', 'c', NULL, 1);
+        insert into zx_pitem (ID, PN, VENDCODE, DESCR, VENDORID) values (103, 'p', 'c', 'd', NULL);
+        insert into zx_pitem (ID, PN, VENDCODE, DESCR, VENDORID) values (104, 'p', 'c', 'd', 2);
+        insert into zx_pitem (ID, PN, VENDCODE, DESCR, VENDORID) values (105, 'p', 'c', 'd', 3);
+        insert into zx_pitem (ID, PN, VENDCODE, DESCR, VENDORID) values (106, 'p', 'c', 'd', 1);
+        insert into zx_pitem (ID, PN, VENDCODE, DESCR, VENDORID) values (107, 'p', 'c', 'd', 99);
+        insert into zx_item (ID, PN, DESCR) values (10, NULL, 'gone');
+        insert into user_item (ID, PN, DESCR) values (10, 'R', NULL);
+        insert into zx_pitem (ID, ITEMID, PN, VENDCODE, DESCR) values (108, 10, 'q', '', '');
+        insert into zx_item (ID, PN, DESCR) values (20, 'own', 'name');
+        insert into zx_pitem (ID, ITEMID, PN, VENDCODE, DESCR) values (109, 20, NULL, '', '');
+     )sql",
+     {{103, u" c d p"_s},
+      {104, u" c d p"_s},
+      {105, u" c d p"_s},
+      {106, u" c d Intel p"_s},
+      {107, u" c d p"_s},
+      {108, u" q"_s}},
+     {{10, u"q"_s}, {20, u"name own"_s}}},
+
+    // Items and renames that no position points to are passed over; ids of no catalogue
+    // row, 0 and negative ids give no item row.
+    {"RenamesAndItemsWithoutPositions",
+     R"sql(
+        insert into zx_item (ID, PN, DESCR) values (10, 'P10', 'ten');
+        insert into zx_item (ID, PN, DESCR) values (20, 'P20', 'Item twenty');
+        insert into zx_item (ID, PN, DESCR) values (30, 'P30', 'thirty');
+        insert into zx_item (ID, PN, DESCR) values (40, 'P40', 'y');
+        insert into user_item (ID, PN, DESCR) values (15, 'R15', 'gone');
+        insert into user_item (ID, PN, DESCR) values (20, 'R20', 'Новое имя');
+        insert into user_item (ID, PN, DESCR) values (30, 'R30', 'unused');
+        insert into user_item (ID, PN, DESCR) values (40, 'R40', 'z');
+        insert into zx_pitem (ID, ITEMID, PN, VENDCODE, DESCR) values (100, 20, 'a', '', 'b');
+        insert into zx_pitem (ID, ITEMID, PN, VENDCODE, DESCR) values (101, 40, 'c', '', '');
+        insert into zx_pitem (ID, ITEMID, PN, VENDCODE, DESCR) values (102, 40, 'd', '', '');
+        insert into zx_pitem (ID, ITEMID, PN, VENDCODE, DESCR) values (103, 0, 'e', '', '');
+        insert into zx_pitem (ID, ITEMID, PN, VENDCODE, DESCR) values (104, -5, 'f', '', '');
+        insert into zx_pitem (ID, ITEMID, PN, VENDCODE, DESCR) values (105, 77, 'g', '', '');
+     )sql",
+     {{100, u" a b"_s},
+      {101, u" c"_s},
+      {102, u" d"_s},
+      {103, u" e"_s},
+      {104, u" f"_s},
+      {105, u" g"_s}},
+     {{20, u"a b Item P20 R20 twenty имя Новое"_s}, {40, u"c d P40 R40 y z"_s}}},
+
+    {"EmptyTables", "", {}, {}},
+};
+
+} // namespace
+
+TEST_P(IndexContentTest, BuildsTheTextsOfPositionsAndItems) {
+    db.exec(QString::fromUtf8(GetParam().fixture));
+    buildSearchIndex(db, {});
+    EXPECT_EQ(positions(), GetParam().positions);
+    EXPECT_EQ(items(), GetParam().items);
+    EXPECT_FALSE(db.inTransaction());
+    // A second build over the same data finds nothing to write.
+    EXPECT_EQ(buildLoggingWrites(), Writes{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, IndexContentTest, ::testing::ValuesIn(kContentCases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// ---- incremental builds ----------------------------------------------------------------
+
+namespace {
+
+constexpr const char *kCatalogue = R"sql(
+    insert into zx_vendor values (1, 'Seagate');
+    insert into zx_vendor values (2, 'WD');
+    insert into zx_item (ID, VENDORID, PN, DESCR) values (10, 1, 'ST3500418AS', 'Диск 500Gb');
+    insert into zx_item (ID, VENDORID, PN, DESCR) values (20, 2, 'WD5000AAKS', 'Диск 500Gb');
+    insert into zx_item (ID, VENDORID, PN, DESCR) values (30, 2, 'WD10EARS', 'Диск 1Tb');
+    insert into zx_pitem (ID, ITEMID, PN, VENDCODE, DESCR, VENDORID)
+        values (100, 10, 'ST3500418AS', '4532', 'HDD 500Gb SATA-II', 1);
+    insert into zx_pitem (ID, ITEMID, PN, VENDCODE, DESCR, VENDORID)
+        values (101, 10, 'ST3500418AS', '77', 'HDD 500GB SATA2 OEM', 1);
+    insert into zx_pitem (ID, ITEMID, PN, VENDCODE, DESCR, VENDORID)
+        values (102, 20, 'WD5000AAKS', '9', 'HDD 500Gb SATA', 2);
+    insert into zx_pitem (ID, ITEMID, PN, VENDCODE, DESCR, VENDORID)
+        values (103, 30, 'WD10EARS', '12', 'HDD 1Tb SATA', 2);
+    insert into zx_pitem (ID, ITEMID, PN, VENDCODE, DESCR, VENDORID)
+        values (104, NULL, 'CBL-1', '5', 'Кабель SATA', NULL);
+)sql";
+
+struct StepCase {
+    const char *change;
+    Writes writes;
+};
+
+} // namespace
+
+TEST_F(IndexBuildTest, RebuildWritesOnlyRowsWhoseTextChanged) {
+    db.exec(QString::fromUtf8(kCatalogue));
+    buildSearchIndex(db, {});
+    const QString pitem = u"sindex_pitem"_s;
+    const QString item = u"sindex_item"_s;
+    const StepCase steps[] = {
+        {"", {}},
+        {"insert into user_item values (10, 'NEWPN', 'Переименован')", {{item, 10}}},
+        {"update user_item set DESCR = 'again' where ID = 10", {{item, 10}}},
+        {"update zx_pitem set DESCR = 'SSD 500Gb' where ID = 102", {{pitem, 102}, {item, 20}}},
+        // Only the case of a word changes: the stored texts are compared exactly.
+        {"update zx_pitem set DESCR = 'hdd 1Tb SATA' where ID = 103", {{pitem, 103}, {item, 30}}},
+        // A NULL part empties the text: the old row stays as it was.
+        {"update zx_pitem set PN = NULL where ID = 104", {}},
+        {"update zx_vendor set NME = 'Acme' where ID = 2",
+         {{pitem, 102}, {pitem, 103}, {item, 20}, {item, 30}}},
+        {"insert into zx_pitem (ID, ITEMID, PN, VENDCODE, DESCR) values (105, 30, 'N', '', 'new')",
+         {{pitem, 105}, {item, 30}}},
+        // An item's own name that brings only words already met leaves its text as it was,
+        // while a word met first in the name shows its new case.
+        {"update zx_item set DESCR = 'Диск 1TB' where ID = 30", {}},
+        {"update zx_item set DESCR = 'диск 500GB' where ID = 20", {{item, 20}}},
+    };
+    for (const StepCase &step : steps) {
+        SCOPED_TRACE(step.change);
+        db.exec(QString::fromUtf8(step.change));
+        EXPECT_EQ(buildLoggingWrites(), step.writes);
+    }
+    EXPECT_EQ(items().at(10), u"4532 500Gb 77 again HDD II NEWPN OEM SATA SATA2 Seagate "
+                              u"ST3500418AS Диск"_s);
+    EXPECT_EQ(positions().at(102), u" 500Gb 9 Acme SSD WD5000AAKS"_s);
+    EXPECT_EQ(positions().at(103), u" 12 1Tb Acme hdd SATA WD10EARS"_s);
+    EXPECT_EQ(positions().at(104), u" 1 5 CBL SATA Кабель"_s);
+    EXPECT_EQ(items().at(30), u"12 1Tb Acme hdd N new SATA WD10EARS Диск"_s);
+    EXPECT_EQ(items().at(20), u"500Gb 9 Acme SSD WD5000AAKS диск"_s);
+}
+
+TEST_F(IndexBuildTest, EmptiedTablesAreRebuiltWhole) {
+    db.exec(QString::fromUtf8(kCatalogue));
+    buildSearchIndex(db, {});
+    const IndexRows firstPositions = positions();
+    const IndexRows firstItems = items();
+    ASSERT_EQ(firstPositions.size(), 5u);
+    ASSERT_EQ(firstItems.size(), 3u);
+
+    db.exec(u"delete from sindex_pitem; delete from sindex_item;");
+    buildSearchIndex(db, {});
+    EXPECT_EQ(positions(), firstPositions);
+    EXPECT_EQ(items(), firstItems);
+}
+
+TEST_F(IndexBuildTest, RowsOfDeletedPositionsAndItemsLeaveTheIndex) {
+    db.exec(QString::fromUtf8(kCatalogue));
+    buildSearchIndex(db, {});
+    const IndexRows before = items();
+    // Position 100 goes (its item keeps position 101); item 20 goes while its position stays;
+    // item 30 loses its only position but exists, so its row stays.
+    db.exec(u"delete from zx_pitem where ID in (100, 103); delete from zx_item where ID = 20;"_s);
+    const Writes writes = buildLoggingWrites();
+
+    std::set<qint64> positionKeys;
+    for (const auto &[key, text] : positions())
+        positionKeys.insert(key);
+    EXPECT_EQ(positionKeys, (std::set<qint64>{101, 102, 104}));
+    EXPECT_EQ(items(), (IndexRows{{10, u"500GB 77 HDD OEM SATA2 Seagate ST3500418AS Диск"_s},
+                                  {30, before.at(30)}}));
+    const QString pitem = u"sindex_pitem"_s;
+    const QString item = u"sindex_item"_s;
+    EXPECT_EQ(writes, (Writes{{pitem, 100}, {pitem, 103}, {item, 10}, {item, 20}}));
+}
+
+TEST_F(IndexBuildTest, MatchFindsRowsByTheirWords) {
+    db.exec(QString::fromUtf8(kCatalogue));
+    buildSearchIndex(db, {});
+    struct MatchCase {
+        const char *table;
+        const char *query;
+        std::set<qint64> keys;
+    };
+    const MatchCase cases[] = {
+        {"sindex_pitem", "sata", {100, 102, 103, 104}},
+        {"sindex_pitem", "sata2", {101}},
+        {"sindex_pitem", "SATA II", {100}},
+        {"sindex_pitem", "500gb seagate", {100, 101}},
+        {"sindex_pitem", "wd10ears", {103}},
+        {"sindex_pitem", "Кабель", {104}},
+        {"sindex_pitem", "Диск", {}},
+        {"sindex_pitem", "missing", {}},
+        {"sindex_item", "Диск", {10, 20, 30}},
+        {"sindex_item", "oem", {10}},
+        {"sindex_item", "1tb wd", {30}},
+        {"sindex_item", "Кабель", {}},
+    };
+    for (const MatchCase &c : cases) {
+        SCOPED_TRACE(std::string(c.table) + " MATCH " + c.query);
+        const QString table = QString::fromLatin1(c.table);
+        Statement st =
+            db.prepare(u"select rowid from "_s + table + u" where "_s + table + u" match ?"_s);
+        st.bind(1, QString::fromUtf8(c.query));
+        std::set<qint64> keys;
+        while (st.step())
+            keys.insert(st.columnInt64(0));
+        EXPECT_EQ(keys, c.keys);
+    }
+}
+
+TEST_F(IndexBuildTest, AFailedRowWriteIsSkipped) {
+    db.exec(QString::fromUtf8(kCatalogue));
+    // A row under position 101's key whose text reads as empty: the build inserts, the insert
+    // meets the existing key and fails, and the build goes on.
+    db.exec(u"insert into sindex_pitem (rowid, CONTENT) values (101, NULL)"_s);
+    EXPECT_NO_THROW(buildSearchIndex(db, {}));
+    EXPECT_FALSE(db.inTransaction());
+    const IndexRows rows = positions();
+    EXPECT_EQ(rows.size(), 5u);
+    EXPECT_EQ(rows.at(101), QString());
+    EXPECT_EQ(rows.at(102), u" 500Gb 9 HDD SATA WD WD5000AAKS"_s);
+    EXPECT_EQ(items().size(), 3u);
+}
+
+TEST_F(IndexBuildTest, ReportsEveryPositionAgainstAMillion) {
+    db.exec(QString::fromUtf8(kCatalogue));
+    std::vector<qint64> done;
+    buildSearchIndex(db, [&](qint64 d, qint64 total, bool replace, const QString &comment) {
+        done.push_back(d);
+        EXPECT_EQ(total, 1'000'000);
+        EXPECT_FALSE(replace);
+        EXPECT_TRUE(comment.isEmpty());
+    });
+    EXPECT_EQ(done, (std::vector<qint64>{0, 1, 2, 3, 4}));
+}
+
+TEST_F(IndexBuildTest, RunsInExclusiveModeAndLeavesTheConnectionAsItWas) {
+    db.exec(QString::fromUtf8(kCatalogue));
+    db.exec(u"PRAGMA synchronous=NORMAL;"_s);
+    QString modeDuring;
+    QString syncDuring;
+    bool othersKeptOut = false;
+    buildSearchIndex(db, [&](qint64 done, qint64, bool, const QString &) {
+        if (done != 1)
+            return;
+        modeDuring = pragma(u"locking_mode"_s);
+        syncDuring = pragma(u"synchronous"_s);
+        SqliteConnection other(db.fileName());
+        other.open();
+        try {
+            other.exec(u"insert into zx_params values (1, 'x')"_s);
+        } catch (const DbError &e) {
+            othersKeptOut = e.code() == SQLITE_BUSY;
+        }
+    });
+    EXPECT_EQ(modeDuring, u"exclusive"_s);
+    EXPECT_EQ(syncDuring, u"0"_s);
+    EXPECT_TRUE(othersKeptOut);
+
+    EXPECT_EQ(pragma(u"locking_mode"_s), u"normal"_s);
+    EXPECT_EQ(pragma(u"synchronous"_s), u"1"_s);
+    SqliteConnection other(db.fileName());
+    other.open();
+    EXPECT_NO_THROW(other.exec(u"insert into zx_params values (2, 'y')"_s));
+    EXPECT_EQ(test::queryInt(db.fileName(), u"select count(*) from sindex_pitem"_s), 5);
+}
+
+// ---- failures ----------------------------------------------------------------------------
+
+namespace {
+
+struct FailureCase {
+    const char *name;
+    int code; // the primary result code the build fails with
+    // Prepares the failure; returns the progress routine to build with.
+    ProgressFn (*arrange)(SqliteConnection &db);
+    const char16_t *undo; // puts the data right again afterwards
+};
+
+void PrintTo(const FailureCase &c, std::ostream *os) {
+    *os << c.name;
+}
+
+class IndexFailureTest : public IndexBuildTest,
+                         public ::testing::WithParamInterface<FailureCase> {};
+
+const FailureCase kFailureCases[] = {
+    {"StatementCannotBePrepared", SQLITE_ERROR,
+     [](SqliteConnection &db) -> ProgressFn {
+         db.exec(u"alter table zx_vendor rename to zx_vendor_away"_s);
+         return {};
+     },
+     u"alter table zx_vendor_away rename to zx_vendor"},
+    {"ReportThrowsInTheMiddle", SQLITE_ERROR,
+     [](SqliteConnection &) -> ProgressFn {
+         return [](qint64 done, qint64, bool, const QString &) {
+             if (done == 3)
+                 throw DbError(SQLITE_ERROR, u"stopped"_s);
+         };
+     },
+     u""},
+    {"EngineInterruptsAWrite", SQLITE_INTERRUPT,
+     [](SqliteConnection &db) -> ProgressFn {
+         sqlite3 *handle = db.handle();
+         return [handle](qint64 done, qint64, bool, const QString &) {
+             if (done == 3)
+                 sqlite3_interrupt(handle);
+         };
+     },
+     u""},
+};
+
+} // namespace
+
+TEST_P(IndexFailureTest, RollsBackAndLeavesTheConnectionUsable) {
+    db.exec(QString::fromUtf8(kCatalogue));
+    buildSearchIndex(db, {});
+    // Every position and item text changes, so the failing build writes before it fails.
+    db.exec(u"update zx_pitem set DESCR = DESCR || ' changed'; "
+            u"insert into zx_pitem (ID, ITEMID, PN, VENDCODE, DESCR) values (1, NULL, 'n', '', '');"
+            u"delete from zx_pitem where ID = 104;"_s);
+    const IndexRows positionsBefore = positions();
+    const IndexRows itemsBefore = items();
+    const int syncBefore = pragma(u"synchronous"_s).toInt();
+
+    const ProgressFn report = GetParam().arrange(db);
+    try {
+        buildSearchIndex(db, report);
+        ADD_FAILURE() << "the build did not fail";
+    } catch (const DbError &e) {
+        EXPECT_EQ(e.code(), GetParam().code) << e.message().toStdString();
+    }
+
+    EXPECT_FALSE(db.inTransaction());
+    EXPECT_EQ(pragma(u"locking_mode"_s), u"normal"_s);
+    EXPECT_EQ(pragma(u"synchronous"_s).toInt(), syncBefore);
+    EXPECT_EQ(positions(), positionsBefore);
+    EXPECT_EQ(items(), itemsBefore);
+
+    SqliteConnection other(db.fileName());
+    other.open();
+    EXPECT_NO_THROW(other.exec(u"insert into zx_params values (1, 'x')"_s));
+    other.close();
+
+    // The same connection builds the index normally afterwards.
+    db.exec(QStringView(GetParam().undo));
+    buildSearchIndex(db, {});
+    EXPECT_EQ(positions().count(1), 1u);
+    EXPECT_EQ(positions().count(104), 0u);
+    EXPECT_TRUE(positions().at(100).contains(u"changed"_s));
+    EXPECT_TRUE(items().at(10).contains(u"changed"_s));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, IndexFailureTest, ::testing::ValuesIn(kFailureCases),
+                         [](const auto &info) { return std::string(info.param.name); });
