@@ -424,12 +424,19 @@ const FailureCase kFailureCases[] = {
          };
      },
      u""},
+    // The engine rolls the transaction back when it interrupts a write; the build must not
+    // go on writing outside it.
     {"EngineInterruptsAWrite", SQLITE_INTERRUPT,
      [](SqliteConnection &db) -> ProgressFn {
          sqlite3 *handle = db.handle();
          return [handle](qint64 done, qint64, bool, const QString &) {
-             if (done == 3)
-                 sqlite3_interrupt(handle);
+             if (done != 3)
+                 return;
+             // Interrupts the next statement once (a write: position 102 and item 10 changed).
+             static int calls;
+             calls = 0;
+             sqlite3_progress_handler(
+                 handle, 1, [](void *n) { return ++*static_cast<int *>(n) == 1 ? 1 : 0; }, &calls);
          };
      },
      u""},
