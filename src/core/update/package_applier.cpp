@@ -280,6 +280,9 @@ public:
 
 private:
     void executeStatement(QStringView sql) {
+        // SQLite reads a statement up to a NUL; what follows it is not SQL.
+        if (const qsizetype nul = sql.indexOf(QChar(0)); nul >= 0)
+            sql = sql.left(nul);
         try {
             m_db.exec(sql);
         } catch (const DbError &e) {

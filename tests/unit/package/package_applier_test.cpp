@@ -223,6 +223,12 @@ TEST_F(PackageApplierTest, LinesAndBindings) {
          u"1|'A b';4|'Four'"_s,
          {errorText(u"1051: no such table: zx_nothing"_s, u"1,\"A b\""_s, vendorSql,
                     u"int,str"_s)}},
+        {"a statement ends at a NUL character",
+         {u"query_exact: insert into zx_vendor (ID, NME) values (8, 'n')"_s + QChar(0) +
+          u" garbage"_s},
+         vendors,
+         u"8|'n'"_s,
+         {}},
         {"rows after a template that fails are skipped up to the next template",
          {u"query_types: int,str"_s, u"query_templ: insert into zx_nothing values (?,?)"_s,
           u"1,lost"_s, vendorTemplate, u"2,kept"_s},

@@ -103,4 +103,29 @@ TEST(PackageAtomicity, PackageErrorsSayWhatWasWrong) {
     }
 }
 
+TEST(PackageAtomicity, ATransactionTheDatabaseRollsBackEndsTheAnswer) {
+    // A full database makes SQLite roll the whole transaction back by itself; the rows after
+    // it must not be committed one by one, nor the package number recorded.
+    SqliteConnection db;
+    openWithSchema(db);
+    db.exec(u"insert into zx_params (ID, PVAL) values (1102, '24')");
+    const qint64 pages = scalarInt(db, u"PRAGMA page_count"_s);
+    db.exec(u"PRAGMA max_page_count = "_s + QString::number(pages + 3));
+    QStringList lines = {u"query_types: int,str"_s,
+                         u"query_templ: insert into zx_vendor (ID, NME) values (?,?)"_s};
+    for (int i = 1; i <= 100; ++i)
+        lines.append(QString::number(i) + u',' + QString(900, u'x'));
+    const QByteArray answer = answerBlock(header(u"catalog"_s, 0, 25), packageFile(lines));
+
+    EXPECT_THROW(applyUpdateAnswer(db, answer, {}), PackageError);
+    EXPECT_FALSE(db.inTransaction());
+    EXPECT_EQ(scalarInt(db, u"select count(*) from zx_vendor"_s), 0);
+    EXPECT_EQ(scalarText(db, u"select PVAL from zx_params where ID = 1102"_s), u"24"_s);
+
+    db.exec(u"PRAGMA max_page_count = 1000000");
+    applyUpdateAnswer(db, answer, {});
+    EXPECT_EQ(scalarInt(db, u"select count(*) from zx_vendor"_s), 100);
+    EXPECT_EQ(scalarText(db, u"select PVAL from zx_params where ID = 1102"_s), u"25"_s);
+}
+
 } // namespace
