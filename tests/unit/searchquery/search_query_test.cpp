@@ -61,7 +61,7 @@ protected:
               (999, 'asus orphan row of a deleted position');
             insert into zx_tree (ID, PID, NME, DETAILLIST) values
               (1, 0, 'Все', '1,2,3'), (2, 1, 'Диски', '2'), (3, 1, 'Пустая', ''),
-              (4, 1, 'Чужая', '2) or (1=1');
+              (4, 1, 'Чужая', '2,3) or (1=1');
             insert into zx_item (ID, TREEID, VENDORID, PN, DESCR, UNIPRICE, SEARCHSTR, LINK, STOCK) values
               (1123, 2, 3, 'ST3500418AS', 'Жесткий диск 500Gb', 40, 'st3500418as жесткий диск', '', 2),
               (2000, 1, 2, 'P5K-E', 'Плата', 99.5, 'p5k-e плата asus', '', 0),
@@ -100,7 +100,7 @@ TEST_F(SearchTest, PositionSearchModes) {
     EXPECT_EQ(positions(u"intel"_s, SearchRequest::Substring), (S{u"101"_s, u"102"_s}))
         << "the vendor's positions and those whose texts hold the word";
     EXPECT_EQ(positions(u"ST%AS"_s, SearchRequest::Substring), S{u"102"_s}) << "% is a wildcard";
-    EXPECT_EQ(positions(u"seagate -дисковод"_s, SearchRequest::Index), S{u"102"_s})
+    EXPECT_EQ(positions(u"seagate NOT дисковод"_s, SearchRequest::Index), S{u"102"_s})
         << "full-text operators act as such";
     EXPECT_EQ(positions(u"seagate"_s, SearchRequest::Index, true), S{u"102"_s})
         << "only positions with availability";
