@@ -126,8 +126,11 @@ void ReculcItem(SqliteConnection &db, const ProgressFn &report) {
 
         qint64 total = 0;
         {
+            // "+ITEMID": a plain scan of the table. Without statistics the planner would walk
+            // the ITEMID index and fetch every row at random, many times slower than reading
+            // the table once, and this count is only the progress total.
             Statement count = db.prepare(
-                u"select count(*) from zx_pitem where ITEMID>0 and STATUSID<2 and STOCK>0"_s);
+                u"select count(*) from zx_pitem where +ITEMID>0 and STATUSID<2 and STOCK>0"_s);
             if (count.step())
                 total = count.columnInt64(0);
         }

@@ -105,28 +105,28 @@ TEST(ItemPrices, AggregationCases) {
 TEST(ItemPrices, ItemsWithoutOffersAreZeroedWhereverTheyLie) {
     PricingDb t;
     addColumn(t);
-    addItem(t, 1, std::nullopt, std::nullopt); // before the first item with offers
-    addItem(t, 2, 0, 0);                       // at 0 and 0 already: not written
-    addItem(t, 3, std::nullopt, std::nullopt); // offered
-    addItem(t, 4, 12.5, 5);                    // between
-    addItem(t, 5, 1, 1);                       // offered
-    addItem(t, 6, 0, 12);                      // after the last
-    addItem(t, 7, std::nullopt, 0);
-    addItem(t, 8, 3, std::nullopt);
-    addPositions(t, {{2, 10, 0, kColumn, 3},
-                     {3, 20, 0, kColumn, 5},
+    addItem(t, 10, std::nullopt, std::nullopt); // before the first item with offers
+    addItem(t, 20, 0, 0);                       // at 0 and 0 already: not written
+    addItem(t, 30, std::nullopt, std::nullopt); // offered
+    addItem(t, 40, 12.5, 5);                    // between
+    addItem(t, 50, 1, 1);                       // offered
+    addItem(t, 60, 0, 12);                      // after the last
+    addItem(t, 70, std::nullopt, 0);
+    addItem(t, 80, 3, std::nullopt);
+    addPositions(t, {{2, 10, 0, kColumn, 30},
+                     {2, 50, 0, kColumn, 45}, // no such item: nothing to write
+                     {3, 20, 0, kColumn, 50},
                      {2, 30, 0, kColumn, 0},    // not matched
-                     {2, 40, 0, kColumn, -4},   // not matched
-                     {2, 50, 0, kColumn, 42}}); // no such item
+                     {2, 40, 0, kColumn, -4}}); // not matched
     t.recordUpdates(u"zx_item"_s);
 
     ReculcItem(t.db, {});
-    EXPECT_EQ(t.writtenIds(), (std::vector<qint64>{1, 3, 4, 5, 6, 7, 8}));
-    for (qint64 id : {1, 2, 4, 6, 7, 8})
+    EXPECT_EQ(t.writtenIds(), (std::vector<qint64>{10, 30, 40, 50, 60, 70, 80}));
+    for (qint64 id : {10, 20, 40, 60, 70, 80})
         EXPECT_EQ(itemValues(t, id), (std::pair<qint64, double>{0, 0})) << id;
-    EXPECT_EQ(itemValues(t, 3), (std::pair<qint64, double>{2, 10}));
-    EXPECT_EQ(itemValues(t, 5), (std::pair<qint64, double>{3, 20}));
-    EXPECT_EQ(t.intValue(u"select count(*) from zx_item"_s), 8) << "no row for item 42";
+    EXPECT_EQ(itemValues(t, 30), (std::pair<qint64, double>{2, 10}));
+    EXPECT_EQ(itemValues(t, 50), (std::pair<qint64, double>{3, 20}));
+    EXPECT_EQ(t.intValue(u"select count(*) from zx_item"_s), 8) << "no row for item 45";
 }
 
 TEST(ItemPrices, WritesOnlyWhatChanges) {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
 #include <tuple>
 
 using namespace Qt::StringLiterals;
@@ -309,5 +311,27 @@ TEST(PositionPrices, FailureRollsTheWholeStepBack) {
         ReculcPItem(t.db, 1, 4, {});
         EXPECT_EQ(t.intColumn(u"select STOCK from zx_pitem order by ID"_s),
                   (std::vector<qint64>{0, 0, 0, 44444444}));
+    }
+}
+
+TEST(PositionPrices, LongIdListsAreAppliedInChunks) {
+    // More IDs than one statement takes, once with the default statement length limit and once
+    // with a limit so small that it decides the chunk size.
+    for (const int sqlLengthLimit : {-1, 1000}) {
+        SCOPED_TRACE(sqlLengthLimit);
+        PricingDb t;
+        if (sqlLengthLimit > 0)
+            sqlite3_limit(t.db.handle(), SQLITE_LIMIT_SQL_LENGTH, sqlLengthLimit);
+        t.addPriceList(1, 1);
+        t.addFile(10, 1, kDay);
+        t.addFile(11, 1, kDay + 1);
+        t.addRule(1, 0, 0, std::nullopt, 1);
+        t.exec(u"with recursive n(i) as (select 1 union all select i + 1 from n where i < 12001) "
+               "insert into zx_pitem (ID, ZXLISTID, ORPRICE, UNIPRICE, STOCK, STATUSID) "
+               "select i, 10, 0, NULL, 12, 0 from n"_s);
+        ReculcPItem(t.db, 0, 4, {});
+        EXPECT_EQ(t.intValue(u"select count(*) from zx_pitem where UNIPRICE = 0 and STOCK = 0 "
+                             "and STATUSID = 5"_s),
+                  12001);
     }
 }
