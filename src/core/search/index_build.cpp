@@ -29,6 +29,18 @@ constexpr auto kSelectItems =
     u"from zx_item left join zx_vendor on zx_vendor.ID=zx_item.VENDORID order by zx_item.ID";
 constexpr auto kSelectRenames = u"select ID,PN||\" \"||DESCR from user_item order by ID";
 
+// Position texts to write, kept until the pass ends. Positions arrive ordered by item, so
+// their row keys jump about; the full-text module flushes its pending terms to a new segment
+// whenever a row key is lower than the one before, so the rows are written afterwards in
+// ascending key order instead: appended during the pass, sorted once when read back.
+// STORED tells an update (1) from an insert (0).
+constexpr auto kCreatePending = u"CREATE TEMP TABLE vexlo_sindex_pending "
+                                u"(ID INTEGER, CONTENT TEXT, STORED INTEGER)";
+constexpr auto kDropPending = u"DROP TABLE IF EXISTS temp.vexlo_sindex_pending";
+constexpr auto kStagePosition = u"insert into temp.vexlo_sindex_pending values (?,?,?)";
+constexpr auto kSelectPending =
+    u"select ID, CONTENT, STORED from temp.vexlo_sindex_pending order by ID";
+
 constexpr auto kUpdatePosition = u"update sindex_pitem set CONTENT=? where ROWID=?";
 constexpr auto kInsertPosition = u"insert into sindex_pitem (ROWID,CONTENT) Values(?,?)";
 constexpr auto kUpdateItem = u"update sindex_item set CONTENT=? where ROWID=?";
@@ -56,7 +68,7 @@ public:
           m_items{db.prepare(kSelectItems)}, m_renames{db.prepare(kSelectRenames)},
           m_updatePosition(db.prepare(kUpdatePosition)),
           m_insertPosition(db.prepare(kInsertPosition)), m_updateItem(db.prepare(kUpdateItem)),
-          m_insertItem(db.prepare(kInsertItem)) {}
+          m_insertItem(db.prepare(kInsertItem)), m_stagePosition(db.prepare(kStagePosition)) {}
 
     void run() {
         m_positions.next();
@@ -71,6 +83,10 @@ public:
             m_positions.next();
         }
         flushItem();
+        m_positions.st.reset();
+        m_items.st.reset();
+        m_renames.st.reset();
+        writeStagedPositions();
     }
 
 private:
@@ -82,13 +98,9 @@ private:
         if (!content.isEmpty()) {
             const QString stored = row.columnText(3);
             if (content != stored) {
-                if (!stored.isEmpty()) {
-                    m_updatePosition.bind(1, content).bind(2, id);
-                    write(m_updatePosition);
-                } else {
-                    m_insertPosition.bind(1, id).bind(2, content);
-                    write(m_insertPosition);
-                }
+                m_stagePosition.bind(1, id).bind(2, content).bind(3, stored.isEmpty() ? 0 : 1);
+                m_stagePosition.run();
+                m_stagePosition.reset();
             }
         }
         if (itemId > 0)
@@ -147,6 +159,21 @@ private:
         }
     }
 
+    void writeStagedPositions() {
+        Statement pending = m_db.prepare(kSelectPending);
+        while (pending.step()) {
+            const qint64 id = pending.columnInt64(0);
+            const QString content = pending.columnText(1);
+            if (pending.columnInt(2) != 0) {
+                m_updatePosition.bind(1, content).bind(2, id);
+                write(m_updatePosition);
+            } else {
+                m_insertPosition.bind(1, id).bind(2, content);
+                write(m_insertPosition);
+            }
+        }
+    }
+
     // A single index row that cannot be written (an insert that meets an existing row key)
     // is skipped. When the engine has rolled the whole transaction back, though, going on
     // would write the rest outside it: that ends the step.
@@ -171,6 +198,7 @@ private:
     Statement m_insertPosition;
     Statement m_updateItem;
     Statement m_insertItem;
+    Statement m_stagePosition;
 
     // The item in progress: its id, the text gathered so far and its stored index text.
     bool m_hasItem = false;
@@ -180,10 +208,24 @@ private:
     QString m_stored;
 };
 
-int synchronousSetting(SqliteConnection &db) {
-    Statement st = db.prepare(u"PRAGMA synchronous");
-    return st.step() ? st.columnInt(0) : 2;
+qint64 pragmaValue(SqliteConnection &db, QStringView name) {
+    Statement st = db.prepare(u"PRAGMA "_s + name.toString());
+    return st.step() ? st.columnInt64(0) : 0;
 }
+
+// What the build changes on the connection for its duration, and puts back afterwards.
+struct ConnectionSettings {
+    qint64 synchronous = 0;
+    qint64 cacheSize = 0;
+
+    static ConnectionSettings read(SqliteConnection &db) {
+        return {pragmaValue(db, u"synchronous"), pragmaValue(db, u"cache_size")};
+    }
+    void restore(SqliteConnection &db) const {
+        db.exec(u"PRAGMA synchronous="_s + QString::number(synchronous) + u";PRAGMA cache_size="_s +
+                QString::number(cacheSize) + u';');
+    }
+};
 
 // Leaves exclusive locking mode; the engine gives the lock up at the next read.
 void releaseExclusiveLock(SqliteConnection &db) {
@@ -191,31 +233,32 @@ void releaseExclusiveLock(SqliteConnection &db) {
     db.exec(u"SELECT 0 FROM sqlite_master;");
 }
 
-void restoreSynchronous(SqliteConnection &db, int setting) {
-    db.exec(u"PRAGMA synchronous="_s + QString::number(setting) + u';');
-}
-
 } // namespace
 
 void buildSearchIndex(SqliteConnection &db, const ProgressFn &report) {
-    const int synchronous = synchronousSetting(db);
+    const ConnectionSettings settings = ConnectionSettings::read(db);
     bool began = false;
     try {
         db.exec(u"PRAGMA synchronous=off;");
         db.exec(u"PRAGMA locking_mode=exclusive;");
+        // Looking up stored texts in position order touches index pages all over the file.
+        db.exec(u"PRAGMA cache_size=-65536;");
         db.exec(u"BEGIN;");
         began = true;
+        db.exec(kCreatePending);
         {
             // The statements are finalized before the commit or the rollback.
             IndexMerge merge(db, report);
             merge.run();
         }
+        db.exec(kDropPending);
         db.exec(kPurgePositions);
         db.exec(kPurgeItems);
         db.exec(u"COMMIT;");
         began = false;
     } catch (...) {
-        // Clean up without letting a second failure hide the first.
+        // Clean up without letting a second failure hide the first. The rollback also takes
+        // the staging table away.
         if (began && db.inTransaction()) {
             try {
                 db.exec(u"ROLLBACK;");
@@ -223,17 +266,21 @@ void buildSearchIndex(SqliteConnection &db, const ProgressFn &report) {
             }
         }
         try {
+            db.exec(kDropPending);
+        } catch (const DbError &) {
+        }
+        try {
             releaseExclusiveLock(db);
         } catch (const DbError &) {
         }
         try {
-            restoreSynchronous(db, synchronous);
+            settings.restore(db);
         } catch (const DbError &) {
         }
         throw;
     }
     releaseExclusiveLock(db);
-    restoreSynchronous(db, synchronous);
+    settings.restore(db);
 }
 
 } // namespace vexlo

@@ -9,13 +9,14 @@ namespace vexlo {
 
 namespace {
 
-constexpr bool inSet(char16_t c, const char *set) {
-    for (; *set; ++set) {
-        if (c == char16_t(*set))
-            return true;
+// One bit per ASCII character: is it a separator?
+struct SeparatorTable {
+    bool isSeparator[128] = {};
+    constexpr explicit SeparatorTable(const char *separators) {
+        for (; *separators; ++separators)
+            isSeparator[static_cast<unsigned char>(*separators)] = true;
     }
-    return false;
-}
+};
 
 constexpr const char kPositionSeparators[] = " \"()*+,-./;<>[]{|}";
 constexpr const char kItemSeparators[] = " \"()*,-./<>[]{}";
@@ -23,19 +24,26 @@ constexpr const char kItemSeparators[] = " \"()*,-./<>[]{}";
 static_assert(sizeof(kPositionSeparators) - 1 == 18);
 static_assert(sizeof(kItemSeparators) - 1 == 15);
 
+constexpr SeparatorTable kPositionTable(kPositionSeparators);
+constexpr SeparatorTable kItemTable(kItemSeparators);
+
 } // namespace
 
 bool isPositionSeparator(QChar c) {
     const char16_t u = c.unicode();
-    return u < 128 && inSet(u, kPositionSeparators);
+    return u < 128 && kPositionTable.isSeparator[u];
 }
 
 bool isItemSeparator(QChar c) {
     const char16_t u = c.unicode();
-    return u < 128 && inSet(u, kItemSeparators);
+    return u < 128 && kItemTable.isSeparator[u];
 }
 
 void WordSet::add(QStringView word) {
+    // An item's text repeats the same words once per position: an exact repeat is settled
+    // without asking the collator.
+    if (m_exact.contains(word))
+        return;
     // The sets are small (the words of one position or one item), so a sorted vector with
     // binary search beats any node-based container.
     const auto it = std::lower_bound(m_words.begin(), m_words.end(), word,
@@ -44,7 +52,9 @@ void WordSet::add(QStringView word) {
                                      });
     if (it != m_words.end() && m_collator.compare(*it, word) == 0)
         return;
-    m_words.insert(it, word.toString());
+    const auto inserted = m_words.insert(it, word.toString());
+    // QString keeps its characters in place when the vector moves it, so the view stays valid.
+    m_exact.insert(QStringView(*inserted));
 }
 
 void WordSet::addWords(QStringView text, bool (*isSeparator)(QChar)) {

@@ -4,6 +4,7 @@
 // regard to letter case under the user's locale collation, in the form met first, and written
 // in collation order. Nothing is folded, transliterated or stemmed.
 
+#include <QSet>
 #include <QString>
 #include <QStringView>
 
@@ -28,13 +29,18 @@ public:
     void add(QStringView word);
     // Adds every non-empty piece of the text between separators.
     void addWords(QStringView text, bool (*isSeparator)(QChar));
-    void clear() { m_words.clear(); }
+    void clear() {
+        m_words.clear();
+        m_exact.clear();
+    }
 
     const std::vector<QString> &words() const { return m_words; }
 
 private:
     const QCollator &m_collator;
     std::vector<QString> m_words;
+    // The stored words as they are spelt, viewing m_words' characters.
+    QSet<QStringView> m_exact;
 };
 
 // " w1 w2 ...": one space before every word; empty when the text has no words.

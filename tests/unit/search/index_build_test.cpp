@@ -48,6 +48,11 @@ protected:
         return st.step() ? st.columnText(0) : QString();
     }
 
+    int tempTables() {
+        Statement st = db.prepare(u"select count(*) from sqlite_temp_master"_s);
+        return st.step() ? st.columnInt(0) : -1;
+    }
+
     // Builds and returns the index rows the build wrote. The full-text module keeps each
     // row's text in its "_content" table under the same row key, so the update hook sees
     // every insert, update and delete of an index row there.
@@ -361,7 +366,7 @@ TEST_F(IndexBuildTest, ReportsEveryPositionAgainstAMillion) {
 
 TEST_F(IndexBuildTest, RunsInExclusiveModeAndLeavesTheConnectionAsItWas) {
     db.exec(QString::fromUtf8(kCatalogue));
-    db.exec(u"PRAGMA synchronous=NORMAL;"_s);
+    db.exec(u"PRAGMA synchronous=NORMAL; PRAGMA cache_size=-2000;"_s);
     QString modeDuring;
     QString syncDuring;
     bool othersKeptOut = false;
@@ -384,6 +389,8 @@ TEST_F(IndexBuildTest, RunsInExclusiveModeAndLeavesTheConnectionAsItWas) {
 
     EXPECT_EQ(pragma(u"locking_mode"_s), u"normal"_s);
     EXPECT_EQ(pragma(u"synchronous"_s), u"1"_s);
+    EXPECT_EQ(pragma(u"cache_size"_s), u"-2000"_s);
+    EXPECT_EQ(tempTables(), 0);
     SqliteConnection other(db.fileName());
     other.open();
     EXPECT_NO_THROW(other.exec(u"insert into zx_params values (2, 'y')"_s));
@@ -466,6 +473,7 @@ TEST_P(IndexFailureTest, RollsBackAndLeavesTheConnectionUsable) {
     EXPECT_FALSE(db.inTransaction());
     EXPECT_EQ(pragma(u"locking_mode"_s), u"normal"_s);
     EXPECT_EQ(pragma(u"synchronous"_s).toInt(), syncBefore);
+    EXPECT_EQ(tempTables(), 0);
     EXPECT_EQ(positions(), positionsBefore);
     EXPECT_EQ(items(), itemsBefore);
 
