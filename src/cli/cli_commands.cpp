@@ -1,5 +1,6 @@
 #include "cli_commands.h"
 
+#include "cli_status_sink.h"
 #include "db/parameters.h"
 #include "display/display_texts.h"
 #include "search/search_query.h"
@@ -16,6 +17,9 @@
 
 #include <cmath>
 #include <memory>
+
+#include <cstdio>
+#include <unistd.h>
 #include <optional>
 
 using namespace Qt::StringLiterals;
@@ -252,6 +256,17 @@ void commandSearch(TDM &dm, const SearchCommand &c, QTextStream &out) {
     }
 }
 
+// Runs one update to its end, printing the status lines as they come.
+void commandUpdate(TDM &dm, bool receive, QTextStream &out) {
+    CliStatusSink sink(out, out.string() == nullptr && isatty(STDOUT_FILENO) != 0);
+    QObject::connect(&dm, &TDM::updateStatus, &dm,
+                     [&sink](int p, const QString &c, bool r) { sink.UpdateStatus(p, c, r); });
+    QEventLoop loop;
+    QObject::connect(&dm, &TDM::updateRunEnded, &loop, &QEventLoop::quit);
+    dm.UpdateDB2(receive, true, true, true);
+    loop.exec();
+}
+
 void commandInfo(TDM &dm, QTextStream &out) {
     bool fts = true;
     try {
@@ -398,6 +413,8 @@ QString usage() {
            "  check                                 list the packages waiting on the server\n"
            "  rates                                 fetch and store today's exchange rates\n"
            "  send-reports                          send the queued error reports\n"
+           "  update                                download and apply updates, recompute\n"
+           "  recalc                                recompute prices, stock and index only\n"
            "  search TEXT [--mode index|substring|id] [--catalog] [--tree ID] [--last-files]\n"
            "              [--limit N] [--json]     price positions (or catalogue items)\n"
            "  settings get ID [--type T]            print a setting (T: int, str, bool, float)\n"
@@ -418,7 +435,8 @@ int run(const QStringList &args, QTextStream &out, QTextStream &err) {
         const QString command = g.rest.takeFirst();
         std::optional<SettingsCommand> settings;
         std::optional<SearchCommand> search;
-        static const QStringList plain = {u"info"_s, u"check"_s, u"rates"_s, u"send-reports"_s};
+        static const QStringList plain = {u"info"_s,  u"check"_s,  u"rates"_s,
+                                          u"send-reports"_s, u"update"_s, u"recalc"_s};
         if (plain.contains(command)) {
             rejectUnknownOptions(g.rest);
             if (!g.rest.isEmpty())
@@ -444,6 +462,8 @@ int run(const QStringList &args, QTextStream &out, QTextStream &err) {
             commandRates(*dm, out);
         else if (command == u"send-reports")
             commandSendReports(*dm, out);
+        else if (command == u"update" || command == u"recalc")
+            commandUpdate(*dm, command == u"update", out);
         else
             commandInfo(*dm, out);
         return Ok;

@@ -57,9 +57,5 @@ private:
     std::atomic<bool> m_stopping{false};
 };
 
-// A port on 127.0.0.1 that nothing listens on.
-int closedPort();
-// Whether something accepts connections on 127.0.0.1:port.
-bool portAccepts(int port);
 
 } // namespace vexlo::test

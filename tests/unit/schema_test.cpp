@@ -143,3 +143,13 @@ TEST(SqliteConnection, BusyIsRetriedThenReported) {
     b.exec(u"insert into t values (1)");
     EXPECT_EQ(b.changes(), 1);
 }
+
+// A NUL byte ends the text the engine reads; the statements before it still run.
+TEST(SqliteConnection, ExecStopsAtANulByte) {
+    SqliteConnection db(u":memory:"_s);
+    db.open();
+    db.exec(QString::fromUtf16(u"create table t (x); insert into t values (1);\0 insert into t values (2);", 72));
+    Statement st = db.prepare(u"select count(*) from t");
+    ASSERT_TRUE(st.step());
+    EXPECT_EQ(st.columnInt(0), 1);
+}

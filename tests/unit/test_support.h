@@ -29,6 +29,11 @@ QString runUnprivileged(const std::function<QString()> &body);
 // Processes events until `done` holds or `timeoutMs` pass; returns whether it held.
 bool waitUntil(const std::function<bool()> &done, int timeoutMs);
 
+// A port on 127.0.0.1 that nothing listens on.
+int closedPort();
+// Whether something accepts connections on 127.0.0.1:port.
+bool portAccepts(int port);
+
 // The first integer of a query on a file, through a connection of its own.
 qint64 queryInt(const QString &dbFile, const QString &sql);
 QString queryText(const QString &dbFile, const QString &sql);

@@ -96,9 +96,15 @@ void SqliteConnection::exec(QStringView sql) {
         const int rc = prepareRetrying(m_db, tail, int(end - tail), &raw, &next);
         if (rc != SQLITE_OK)
             throwFor(m_db, rc);
+        if (!raw) {
+            // Only blanks or comments were left; a NUL byte also ends the text here, since
+            // SQLite reads no further than it.
+            if (next == tail)
+                break;
+            tail = next;
+            continue;
+        }
         tail = next;
-        if (!raw)
-            continue; // blank or comment
         Statement(m_db, raw).run();
     }
 }

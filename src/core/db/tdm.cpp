@@ -23,6 +23,7 @@ namespace {
 
 constexpr int kIdleCheckMs = 100'000;
 constexpr int kUpdateCheckMs = 600'000;
+constexpr int kRunFinishedMs = 5'000;
 constexpr int kReadOnlyCode = 8; // SQLITE_READONLY
 
 // Idle time per automatic-update period index 1 to 5.
@@ -48,6 +49,18 @@ TDM::TDM(Options options, QObject *parent) : QObject(parent), m_options(std::mov
     m_idleTimer.setInterval(kIdleCheckMs);
     m_checkTimer.setInterval(kUpdateCheckMs);
     connect(&m_checkTimer, &QTimer::timeout, this, &TDM::TimerCheckUpdatesTimer);
+    connect(&m_idleTimer, &QTimer::timeout, this, &TDM::IdleTimerTick);
+    m_runFinishedTimer.setInterval(kRunFinishedMs);
+    m_runFinishedTimer.setSingleShot(true);
+    connect(&m_runFinishedTimer, &QTimer::timeout, this, [this] {
+        m_inUpdateMode = false;
+        emit updateModeLeft();
+        TimerCheckUpdatesTimer();
+        if (FOpenAfterUpdate) {
+            FOpenAfterUpdate = false;
+            emit openCatalogRequested();
+        }
+    });
     m_serverUrl = m_options.serverUrlOverride.isEmpty() ? readServerUrl(m_options.folders)
                                                         : m_options.serverUrlOverride;
     create();

@@ -19,6 +19,14 @@
 namespace vexlo {
 
 class TCurseUpdateThread;
+class TUpdateThread;
+
+// How long the user has not touched keyboard or mouse; the desktop program supplies it.
+class IdleTimeSource {
+public:
+    virtual ~IdleTimeSource() = default;
+    virtual quint32 idleMilliseconds() const = 0;
+};
 class TThreadReport;
 struct ProxySettings;
 
@@ -78,6 +86,19 @@ public:
     QTimer &idleUpdateTimer() { return m_idleTimer; }
     QTimer &updateCheckTimer() { return m_checkTimer; }
 
+    // Starts an update run unless one is running; returns whether it started. The main window
+    // enters update mode on updateModeEntered and shows updateStatus reports.
+    bool UpdateDB2(bool RecieveData, bool ReculcPItem, bool ReculcItem, bool ReculcSearchIndex);
+    // The run's worker has ended: update mode ends five seconds later.
+    void UpdateDB2Finished();
+    bool updateRunActive() const { return m_updateWorker != nullptr; }
+    // From the start of a run until the five seconds after it have passed.
+    bool inUpdateMode() const { return m_inUpdateMode; }
+    QTimer &runFinishedTimer() { return m_runFinishedTimer; }
+    void setIdleTimeSource(const IdleTimeSource *source) { m_idleSource = source; }
+    // The idle rule: a full run when the user has been away long enough and updates wait.
+    void IdleTimerTick();
+
     // The update server's base address and the proxy settings as stored now.
     QString ServerUrl() const { return m_serverUrl; }
     ProxySettings proxySettings() const;
@@ -118,6 +139,14 @@ public:
     QDate CursesDate = QDate::currentDate();
 
 signals:
+    void updateModeEntered();
+    // A report of the running update, on the user-interface thread (the worker waits).
+    void updateStatus(int CompletePercent, const QString &Comment, bool ReplaceComment);
+    void updateRunEnded();
+    // Update mode is over: windows reload their data.
+    void updateModeLeft();
+    // After the first download: the catalogue window should open when no tab is open.
+    void openCatalogRequested();
     void statusPanelChanged(int panel, const QString &text);
     void updateCheckFinished();
     // A rate worker has ended and its result was taken (stored or not).
@@ -133,6 +162,10 @@ private:
     SettingsStore m_settings{Connection};
     QTimer m_idleTimer;
     QTimer m_checkTimer;
+    QTimer m_runFinishedTimer;
+    TUpdateThread *m_updateWorker = nullptr;
+    bool m_inUpdateMode = false;
+    const IdleTimeSource *m_idleSource = nullptr;
     QString m_serverUrl;
     QSet<int> m_reportsInFlight; // queue rows whose upload has not ended yet
     bool m_askingRates = false;  // the manual-entry question is on screen

@@ -1,0 +1,56 @@
+// The data module's side of update runs: starting one, ending update mode after it, and the
+// idle rule of automatic updating.
+
+#include "db/parameters.h"
+#include "db/tdm.h"
+#include "net/proxy_settings.h"
+#include "update/update_thread.h"
+
+#include <QPointer>
+
+namespace vexlo {
+
+bool TDM::UpdateDB2(bool RecieveData, bool ReculcPItem, bool ReculcItem, bool ReculcSearchIndex) {
+    // Two runs on one connection would interleave their transactions: one at a time.
+    if (m_updateWorker)
+        return false;
+    m_runFinishedTimer.stop();
+    m_inUpdateMode = true;
+    emit updateModeEntered();
+
+    auto *worker = new TUpdateThread;
+    worker->Connection = &Connection;
+    worker->ServerUrl = m_serverUrl;
+    worker->UserId = GetIntParamByID(Param::AccountId, 0);
+    worker->CurrencyIndex = InternalCurse;
+    worker->CurrencyIndexAddon = InternalCurseAddon;
+    worker->Proxy = proxySettings();
+    worker->RecieveData = RecieveData;
+    worker->ReculcPItem = ReculcPItem;
+    worker->ReculcItem = ReculcItem;
+    worker->ReculcSearchIndex = ReculcSearchIndex && UseSearchIndex;
+    QPointer<TDM> self(this);
+    worker->OnSyncStatus = [self](int percent, const QString &comment, bool replace) {
+        if (self)
+            emit self->updateStatus(percent, comment, replace);
+    };
+    connect(worker, &TCustomThreadClass::terminated, this, &TDM::UpdateDB2Finished);
+    m_updateWorker = worker;
+    worker->start();
+    return true;
+}
+
+void TDM::UpdateDB2Finished() {
+    m_updateWorker = nullptr;
+    emit updateRunEnded();
+    m_runFinishedTimer.start();
+}
+
+void TDM::IdleTimerTick() {
+    if (!m_idleSource || m_inUpdateMode || UpdateHint.isEmpty())
+        return;
+    if (m_idleSource->idleMilliseconds() > quint32(AutoUpdateInterval))
+        UpdateDB2(true, true, true, true);
+}
+
+} // namespace vexlo

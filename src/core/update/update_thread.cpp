@@ -1,0 +1,166 @@
+#include "update_thread.h"
+
+#include "db/settings_store.h"
+#include "db/sqlite_connection.h"
+#include "net/request_patterns.h"
+#include "net/server_address.h"
+#include "pricing/item_prices.h"
+#include "pricing/position_prices.h"
+#include "search/index_build.h"
+#include "text/cp1251.h"
+#include "update/package_applier.h"
+#include "update/update_request.h"
+
+#include <QElapsedTimer>
+#include <QLocale>
+#include <QLoggingCategory>
+
+#include <cmath>
+
+using namespace Qt::StringLiterals;
+
+namespace vexlo {
+
+Q_LOGGING_CATEGORY(lcUpdate, "vexlo.update", QtWarningMsg)
+
+void TUpdateThread::reportProgress(qint64 done, qint64 total, bool replaceComment,
+                                   const QString &comment) {
+    if (!OnSyncStatus)
+        return;
+    if (const auto report = m_updateFilter.offer(done, total, replaceComment, comment))
+        deliver(*report);
+}
+
+QString TUpdateThread::checkClientVersion() {
+    RequestHooks hooks;
+    hooks.beforeTry = [this] { reportProgress(0, 0); };
+    hooks.afterFailedTry = [this] { reportProgress(0, 0); };
+    hooks.progress = [this](qint64 received, qint64 total) {
+        reportProgress(received, total);
+        return true;
+    };
+    const QString url = serverAddress(ServerUrl, u"/zx2/check_client_ver3.php"_s +
+                                                     clientVersionQuery(UserId));
+    const RequestOutcome r = performRequest(RequestKind::ClientVersionCheck, url, Proxy, hooks);
+    return r.ok ? fromCp1251(r.body) : r.lastError;
+}
+
+QByteArray TUpdateThread::requestPackage() {
+    const QString url =
+        serverAddress(ServerUrl, u"/zx2/getupdates.php"_s +
+                                     updateQueryFromDatabase(*Connection, SettingsStore(*Connection)));
+    RequestHooks hooks;
+    hooks.beforeTry = [this] { reportProgress(0, 0); };
+    hooks.afterFailedTry = [this] { reportProgress(0, 0); };
+    hooks.progress = [this](qint64 received, qint64 total) {
+        reportProgress(received, total, true, downloadSizeComment(total));
+        return true;
+    };
+    RequestOutcome r = performRequest(RequestKind::UpdatePackage, url, Proxy, hooks);
+    return r.ok ? std::move(r.body) : r.lastError.toUtf8();
+}
+
+QList<qint64> unwantedPriceColumns(SqliteConnection &db) {
+    QList<qint64> ids;
+    for (const QString &sql :
+         {u"select zx_itver.ID from user_price_info as upi left join zx_itver on "
+          "zx_itver.PRICEID = upi.PRICEID where upi.NOTLOAD = 1"_s,
+          u"select zx_itver.ID from zx_prices left join user_price_info as upi on upi.PRICEID = "
+          "zx_prices.ID left join zx_itver on (zx_itver.PRICEID = zx_prices.ID) and (zx_itver.ID "
+          "<> upi.ITVERID) where ((upi.NOTLOAD<>1) or (upi.NOTLOAD is NULL)) and (Not "
+          "upi.ITVERID is NULL) and (upi.ITVERID > 0) and (zx_itver.ID > 0)"_s}) {
+        Statement st = db.prepare(sql);
+        while (st.step())
+            ids.append(st.columnInt64(0));
+    }
+    return ids;
+}
+
+void TUpdateThread::deleteUnwantedColumns() {
+    const QList<qint64> ids = unwantedPriceColumns(*Connection);
+    reportProgress(0, 3);
+    if (ids.isEmpty())
+        return;
+    QStringList list;
+    list.reserve(ids.size());
+    for (qint64 id : ids)
+        list.append(QString::number(id));
+    Connection->exec(u"begin");
+    try {
+        reportProgress(1, 3);
+        Connection->exec(u"delete from zx_pitem where ITVERID in ("_s + list.join(u',') + u')');
+        reportProgress(2, 3);
+        Connection->exec(u"commit");
+    } catch (...) {
+        if (Connection->inTransaction())
+            Connection->exec(u"rollback");
+        throw;
+    }
+    reportProgress(3, 3);
+}
+
+void TUpdateThread::execute() {
+    QElapsedTimer clock;
+    clock.start();
+    const ProgressFn report = [this](qint64 done, qint64 total, bool replace, const QString &c) {
+        reportProgress(done, total, replace, c);
+    };
+    // Each step catches its own failure: the run goes on with the next one.
+    auto step = [](const char *name, const std::function<void()> &fn) {
+        try {
+            fn();
+        } catch (const std::exception &e) {
+            qCWarning(lcUpdate) << name << "failed:" << e.what();
+        }
+    };
+
+    bool apply = false;
+    bool newerClient = false;
+    if (RecieveData) {
+        reportProgress(0, 0, false, u"Клиентское приложение ... проверка обновлений"_s);
+        const QString version = checkClientVersion();
+        newerClient = version.left(14) == u"Response: new ";
+        if (!newerClient) {
+            reportProgress(0, 0, true, u"Клиентское приложение ... последняя версия"_s);
+            reportProgress(0, 0, false, u"Получение списка обновлений ..."_s);
+            QByteArray answer;
+            step("package request", [&] { answer = requestPackage(); });
+            if (answer.size() > 2 && answer.startsWith("##")) {
+                reportProgress(0, 0, true,
+                               u"Получение списка обновлений ... установка обновлений"_s);
+                apply = true;
+                step("package application",
+                     [&] { applyUpdateAnswer(*Connection, answer, report); });
+            } else {
+                reportProgress(0, 0, true,
+                               u"Получение списка обновлений ... обновлений не найдено"_s);
+            }
+        }
+    } else {
+        apply = true;
+    }
+
+    if (apply) {
+        reportProgress(0, 0, false, u"Удаление устаревших данных"_s);
+        step("deletion of unwanted columns", [this] { deleteUnwantedColumns(); });
+        if (ReculcPItem) {
+            reportProgress(0, 0, false, u"Пересчет цен позиций из прайс листов"_s);
+            step("position prices",
+                 [&] { vexlo::ReculcPItem(*Connection, CurrencyIndex, CurrencyIndexAddon, report); });
+        }
+        if (ReculcItem) {
+            reportProgress(0, 0, false, u"Пересчет цен в каталоге"_s);
+            step("catalogue prices", [&] { vexlo::ReculcItem(*Connection, report); });
+        }
+        if (ReculcSearchIndex) {
+            reportProgress(0, 0, false, u"Обновление поискового индекса"_s);
+            step("search index", [&] { buildSearchIndex(*Connection, report); });
+        }
+    }
+
+    reportProgress(1, 1, false, QString(74, u'-'));
+    const qint64 seconds = std::llround(double(clock.elapsed()) / 1000.0);
+    reportProgress(1, 1, false, u"Завершено, "_s + QLocale().toString(seconds) + u"c"_s);
+}
+
+} // namespace vexlo

@@ -1,0 +1,51 @@
+#pragma once
+// The update run: one worker that checks the client version, fetches and applies the update
+// package, drops the positions of unwanted price columns, recomputes position and catalogue
+// prices and refreshes the search index. It works on the data module's main connection and
+// reports every step to the status list.
+
+#include "net/proxy_settings.h"
+#include "workers/worker.h"
+
+#include <QString>
+
+namespace vexlo {
+
+class SqliteConnection;
+
+class TUpdateThread : public TCustomThreadClass {
+    Q_OBJECT
+public:
+    using TCustomThreadClass::TCustomThreadClass;
+
+    SqliteConnection *Connection = nullptr; // the main connection, shared with the UI thread
+    QString ServerUrl;
+    int UserId = 0;
+    int ClientVerID = 3;
+    int CurrencyIndex = 0;
+    double CurrencyIndexAddon = 4;
+    ProxySettings Proxy;
+    bool RecieveData = true;
+    bool ReculcPItem = true;
+    bool ReculcItem = true;
+    bool ReculcSearchIndex = true; // already combined with the index setting by the starter
+
+    // The update run's own delivery rule: a new percentage or a new non-empty comment.
+    void reportProgress(qint64 done, qint64 total, bool replaceComment = false,
+                        const QString &comment = {}) override;
+
+protected:
+    void execute() override;
+
+private:
+    QString checkClientVersion();
+    QByteArray requestPackage();
+    void deleteUnwantedColumns();
+    UpdateProgressFilter m_updateFilter;
+};
+
+// The price columns whose positions the user does not want: every column of a price list not
+// loaded, and the other columns of a list restricted to one column.
+QList<qint64> unwantedPriceColumns(SqliteConnection &db);
+
+} // namespace vexlo

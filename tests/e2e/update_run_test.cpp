@@ -1,0 +1,235 @@
+// The whole update run against the reference server over loopback: a fresh database receives
+// the published data set and then each next day, and ends equal to the publisher's tables.
+
+#include "server_fixture.h"
+#include "test_support.h"
+
+#include "client_dump.h"
+#include "day_publisher.h"
+
+#include "db/parameters.h"
+#include "db/sqlite_connection.h"
+#include "db/tdm.h"
+#include "net/request_patterns.h"
+#include "workers/status_list.h"
+
+#include <QProcess>
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+using namespace Qt::StringLiterals;
+using namespace vexlo;
+using vexlo::test::ServedDataSet;
+
+namespace {
+
+// Columns compared between the client and the publisher; the client computes prices, stock
+// marks and statuses itself.
+const std::vector<std::pair<QString, QString>> kCompared = {
+    {u"zx_supplier"_s, u"ID, NME"_s},
+    {u"zx_prices"_s, u"ID, SUPPLIERID, INCATALOG, NME"_s},
+    {u"zx_itver"_s, u"ID, PRICEID, DEFLT, NME"_s},
+    {u"zx_pv"_s, u"ID, PRICEID, NME, HEADER, COLCOUNT, FIELDWIDTH, CONVCURSE"_s},
+    {u"zx_list"_s, u"ID, PVID, PRICEDTE, DESCR"_s},
+    {u"zx_pitem"_s,
+     u"ID, ITEMID, ZXLISTID, ITVERID, PN, DESCR, ORPRICE, PRICETYPE, VENDCODE, LINK, VENDORID"_s},
+    {u"zx_vendor"_s, u"ID, NME"_s},
+    {u"zx_tree"_s, u"ID, PID, NME, DETAILLIST, LEAF_SYN, ORDERID"_s},
+    {u"zx_item"_s, u"ID, TREEID, VENDORID, PN, DESCR, SEARCHSTR, LINK"_s},
+    {u"mn_curse"_s, u"DTE, USD, EUR"_s},
+};
+
+// Rows of `table` that one file has and the other has not, both ways.
+qint64 differingRows(const QString &client, const QString &reference, const QString &table,
+                     const QString &columns) {
+    SqliteConnection db(client);
+    db.open(SqliteConnection::Access::ReadOnly, SqliteConnection::Threading::SingleThread);
+    Statement attach = db.prepare(u"attach database ? as ref");
+    attach.bind(1, reference);
+    attach.run();
+    Statement st = db.prepare(u"select (select count(*) from (select "_s + columns +
+                              u" from main."_s + table + u" except select "_s + columns +
+                              u" from ref."_s + table + u")) + (select count(*) from (select "_s +
+                              columns + u" from ref."_s + table + u" except select "_s + columns +
+                              u" from main."_s + table + u"))"_s);
+    st.step();
+    return st.columnInt64(0);
+}
+
+class UpdateRunTest : public ::testing::Test {
+protected:
+    void SetUp() override { setRequestTimingScale(0.01); }
+    void TearDown() override { setRequestTimingScale(1.0); }
+
+    std::unique_ptr<TDM> dataModule(const QString &serverUrl) {
+        TDM::Options o;
+        o.folders = {folder.path(), folder.path() + u"/u"_s};
+        o.databasePathOverride = db;
+        o.serverUrlOverride = serverUrl;
+        auto dm = std::make_unique<TDM>(std::move(o));
+        QObject::connect(dm.get(), &TDM::updateStatus,
+                         [this](int p, const QString &c, bool r) { status.apply(p, c, r); });
+        return dm;
+    }
+    // Runs one update to its end and returns the status lines, oldest first.
+    QStringList run(TDM &dm, bool receive = true) {
+        status.clear();
+        bool ended = false;
+        auto c = QObject::connect(&dm, &TDM::updateRunEnded, [&] { ended = true; });
+        EXPECT_TRUE(dm.UpdateDB2(receive, true, true, true));
+        EXPECT_FALSE(dm.UpdateDB2(true, true, true, true)) << "a second run never overlaps";
+        EXPECT_TRUE(test::waitUntil([&] { return ended; }, 120'000));
+        QObject::disconnect(c);
+        QStringList lines = status.lines();
+        std::reverse(lines.begin(), lines.end());
+        return lines;
+    }
+    void expectEqualToPublisher(const ServedDataSet &data) {
+        const QString reference = folder.file(u"reference.db"_s);
+        server::dumpClientTables(data.dataDir(), reference);
+        for (const auto &[table, columns] : kCompared)
+            EXPECT_EQ(differingRows(db, reference, table, columns), 0) << table.toStdString();
+        EXPECT_GT(test::queryInt(db, u"select count(*) from zx_pitem"_s), 0);
+    }
+
+    test::TempFolder folder;
+    QString db = folder.file(u"db.dat"_s);
+    StatusList status;
+};
+
+QString url(const ServedDataSet &data) {
+    return u"http://127.0.0.1:"_s + QString::number(data.port());
+}
+
+} // namespace
+
+TEST_F(UpdateRunTest, FreshDatabaseReceivesTheDataSetAndThenEachNextDay) {
+    ServedDataSet data(2000);
+    auto dm = dataModule(url(data));
+    const QStringList lines = run(*dm);
+    ASSERT_GE(lines.size(), 8) << lines.join(u'\n').toStdString();
+    EXPECT_EQ(lines[0], u"Клиентское приложение ... последняя версия"_s);
+    EXPECT_EQ(lines[1], u"Получение списка обновлений ... установка обновлений"_s);
+    EXPECT_TRUE(lines.contains(u"Удаление устаревших данных"_s));
+    EXPECT_TRUE(lines.contains(u"Пересчет цен позиций из прайс листов"_s));
+    EXPECT_TRUE(lines.contains(u"Пересчет цен в каталоге"_s));
+    EXPECT_TRUE(lines.contains(u"Обновление поискового индекса"_s));
+    EXPECT_EQ(lines[lines.size() - 2], QString(74, u'-'));
+    EXPECT_TRUE(QRegularExpression(u"^Завершено, \\d+c$"_s).match(lines.back()).hasMatch())
+        << lines.back().toStdString();
+    expectEqualToPublisher(data);
+    const int catalogPackage = dm->GetIntParamByID(Param::CatalogPackageNo, 0);
+    EXPECT_GT(catalogPackage, 0);
+    EXPECT_GT(test::queryInt(db, u"select count(*) from sindex_pitem"_s), 0);
+    EXPECT_EQ(test::queryInt(db, u"select count(*) from zx_pitem where UNIPRICE is null"_s), 0);
+
+    // The next day: only the new packages travel, and the tables agree again.
+    server::publishDay({data.dataDir(), 10});
+    run(*dm);
+    expectEqualToPublisher(data);
+    EXPECT_GT(dm->GetIntParamByID(Param::CatalogPackageNo, 0), catalogPackage);
+    const QStringList log = data.logLines().filter(u"getupdates"_s);
+    ASSERT_EQ(log.size(), 2);
+    EXPECT_TRUE(log[1].contains(u"CATBKNO="_s + QString::number(catalogPackage))) << log[1].toStdString();
+}
+
+TEST_F(UpdateRunTest, UnwantedListsAndColumnsLeaveTheDatabase) {
+    ServedDataSet data(2000);
+    auto dm = dataModule(url(data));
+    run(*dm);
+    // A list with several columns is restricted to one; another list is not loaded at all.
+    // (Statements are finished before the run: the run needs the connection to itself.)
+    int multi = 0, keep = 0, dropped = 0;
+    {
+        Statement pick = dm->Connection.prepare(u"select PRICEID, min(ID) from zx_itver group by "
+                                                "PRICEID having count(*) > 1 limit 1"_s);
+        ASSERT_TRUE(pick.step()) << "the data set has a list with several price columns";
+        multi = pick.columnInt(0);
+        keep = pick.columnInt(1);
+        Statement other = dm->Connection.prepare(u"select ID from zx_prices where ID <> ? limit 1");
+        other.bind(1, multi);
+        ASSERT_TRUE(other.step());
+        dropped = other.columnInt(0);
+        Statement rule = dm->Connection.prepare(
+            u"insert into user_price_info (PRICEID, NOTLOAD, ITVERID) values (?, ?, ?)");
+        rule.bind(1, multi).bind(2, 0).bind(3, keep).run();
+        rule.reset();
+        rule.bind(1, dropped).bind(2, 1).bind(3, 0).run();
+    }
+
+    const QStringList lines = run(*dm, false);
+    EXPECT_EQ(lines.first(), u"Удаление устаревших данных"_s) << "no server contact";
+    EXPECT_EQ(test::queryInt(db, u"select count(*) from zx_pitem where ITVERID in (select ID from "
+                                 "zx_itver where PRICEID = "_s +
+                                     QString::number(dropped) + u")"_s),
+              0);
+    EXPECT_EQ(test::queryInt(db, u"select count(*) from zx_pitem where ITVERID in (select ID from "
+                                 "zx_itver where PRICEID = "_s +
+                                     QString::number(multi) + u") and ITVERID <> "_s +
+                                     QString::number(keep)),
+              0);
+    EXPECT_GT(test::queryInt(db, u"select count(*) from zx_pitem where ITVERID = "_s +
+                                     QString::number(keep)),
+              0);
+
+    // The next request leaves the dropped list out and names the kept column.
+    run(*dm);
+    const QString last = data.logLines().filter(u"getupdates"_s).last();
+    EXPECT_FALSE(QRegularExpression(u"PRICEID=([0-9,]*,)?"_s + QString::number(dropped) + u"(,|&)"_s)
+                     .match(last)
+                     .hasMatch())
+        << last.toStdString();
+}
+
+TEST_F(UpdateRunTest, NewerClientVersionStopsTheRun) {
+    server::ServerOptions options;
+    options.latestClientVersion = 4;
+    ServedDataSet data(1000, options);
+    auto dm = dataModule(url(data));
+    const QStringList lines = run(*dm);
+    ASSERT_EQ(lines.size(), 3) << lines.join(u'\n').toStdString();
+    EXPECT_EQ(lines[0], u"Клиентское приложение ... проверка обновлений"_s);
+    EXPECT_EQ(test::queryInt(db, u"select count(*) from zx_pitem"_s), 0);
+    EXPECT_TRUE(data.logLines().filter(u"getupdates"_s).isEmpty());
+}
+
+TEST_F(UpdateRunTest, ServerDownFindsNoUpdates) {
+    auto dm = dataModule(u"http://127.0.0.1:"_s + QString::number(test::closedPort()));
+    const QStringList lines = run(*dm);
+    ASSERT_EQ(lines.size(), 4) << lines.join(u'\n').toStdString();
+    EXPECT_EQ(lines[1], u"Получение списка обновлений ... обновлений не найдено"_s);
+}
+
+// A process killed in the middle of applying an answer leaves a sound file that asks for the
+// same packages again.
+TEST_F(UpdateRunTest, KilledWhileApplyingLeavesASoundDatabase) {
+    ServedDataSet data(20000);
+    QProcess cli;
+    cli.setProcessChannelMode(QProcess::MergedChannels);
+    cli.start(QStringLiteral(VEXLO_CLI_BIN),
+              {u"--db"_s, db, u"--server"_s, url(data), u"update"_s});
+    ASSERT_TRUE(cli.waitForStarted());
+    QByteArray output;
+    while (!output.contains("Установка прайса") && cli.state() == QProcess::Running) {
+        cli.waitForReadyRead(100);
+        output += cli.readAll();
+    }
+    ::kill(pid_t(cli.processId()), SIGKILL);
+    cli.waitForFinished();
+    if (qEnvironmentVariableIsSet("VEXLO_TEST_VERBOSE"))
+        qInfo().noquote() << QString::fromUtf8(output);
+
+    EXPECT_EQ(test::queryText(db, u"pragma integrity_check"_s), u"ok"_s);
+    const qint64 catalogNo =
+        test::queryInt(db, u"select count(*) from zx_params where ID = 1102"_s);
+    const qint64 positions = test::queryInt(db, u"select count(*) from zx_pitem"_s);
+    EXPECT_TRUE((catalogNo == 0 && positions == 0) || (catalogNo == 1 && positions > 0))
+        << "package numbers and rows agree";
+
+    auto dm = dataModule(url(data));
+    run(*dm);
+    expectEqualToPublisher(data);
+}
