@@ -6,7 +6,12 @@
 #include "net/proxy_settings.h"
 #include "net/server_address.h"
 
+#include "update/update_thread.h"
+
+#include <QCoreApplication>
 #include <QDebug>
+#include <QPointer>
+#include <QThread>
 #include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
@@ -68,6 +73,16 @@ TDM::TDM(Options options, QObject *parent) : QObject(parent), m_options(std::mov
 }
 
 TDM::~TDM() {
+    // A run works on our connection: it has to end before the connection closes. Its reports
+    // are handed to this thread, so events are processed while it finishes.
+    if (QPointer<TUpdateThread> run = m_updateWorker) {
+        while (run && !run->isFinished()) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            QThread::msleep(1);
+        }
+        if (run)
+            run->wait();
+    }
     // Settings that were never read are not written back: a start that failed before reading
     // them would otherwise overwrite the user's values with zeros.
     if (m_settingsLoaded) {
