@@ -138,6 +138,7 @@ void TDM::create() {
         UseSearchIndex = GetBoolParamByID(Param::UseSearchIndex, true);
         m_settingsLoaded = true;
         AutoUpdateInit();
+        LoadPriceHintSettings();
     } catch (const DbError &e) {
         message(MessageKind::Error, e.message());
     }
@@ -175,6 +176,22 @@ bool TDM::CheckDatabase() {
                         GetDatabaseLocation());
     }
     return false;
+}
+
+void TDM::LoadPriceHintSettings() {
+    loadPriceHintSettings(GetStrParamByID(Param::PriceHintSettings, defaultPriceHintText()),
+                          PriceHint);
+}
+
+void TDM::SavePriceHintSettings() {
+    SetStrParamByID(Param::PriceHintSettings, savePriceHintSettings(PriceHint));
+}
+
+QString TDM::GetUniPriceHint(double UniPrice, double OrPrice, int OrPriceType,
+                             bool ShowOrPrice) const {
+    return vexlo::GetUniPriceHint(PriceHint,
+                                  {InternalCurse, InternalCurseAddon, TodayUSDCurse, TodayEURCurse},
+                                  UniPrice, OrPrice, OrPriceType, ShowOrPrice);
 }
 
 void TDM::AutoUpdateInit() {

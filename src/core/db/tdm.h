@@ -5,6 +5,7 @@
 // schema and location rules live in their own files. Lives on the user-interface thread.
 
 #include "database_location.h"
+#include "display/price_hint.h"
 #include "settings_store.h"
 #include "sqlite_connection.h"
 
@@ -132,6 +133,13 @@ public:
     QString UpdateHint;
     bool FOpenAfterUpdate = false;
     int AutoUpdateInterval = 0; // ms of idle time before an automatic run
+
+    // The retail price hint: its settings (setting 3000, read at start-up) and the hint text
+    // with the internal currency and today's rates as they are now.
+    TPriceHintSettings PriceHint;
+    void LoadPriceHintSettings();
+    void SavePriceHintSettings();
+    QString GetUniPriceHint(double UniPrice, double OrPrice, int OrPriceType, bool ShowOrPrice) const;
 
     // Today's rates (roubles per dollar and per euro; 0 = not known) and their day.
     double TodayUSDCurse = 0;

@@ -1,5 +1,6 @@
 #include "test_support.h"
 
+#include "db/tdm.h"
 #include "display/price_hint.h"
 
 #include <gtest/gtest.h>
@@ -87,4 +88,25 @@ TEST(PriceHint, CasesOfTheHint) {
     TPriceHintSettings off = defaults();
     off.PriceHintEnabled = false;
     EXPECT_EQ(GetUniPriceHint(off, {0, 4, 30, 40}, 100, 1, 2, true, kEnglish), QString());
+}
+
+TEST(PriceHint, DataModuleKeepsItsSettingsInSetting3000) {
+    test::TempFolder dir;
+    TDM::Options o;
+    o.folders = {dir.path(), dir.path() + u"/u"_s};
+    {
+        TDM dm{TDM::Options(o)};
+        EXPECT_TRUE(dm.PriceHint.PriceHintEnabled2) << "the default when nothing is stored";
+        EXPECT_EQ(dm.PriceHint.PriceHint2Descr, u"Цена 2"_s);
+        dm.TodayUSDCurse = 30;
+        dm.TodayEURCurse = 40;
+        EXPECT_FALSE(dm.GetUniPriceHint(100, 0, 0, false).isEmpty());
+        dm.PriceHint.PriceHint1Descr = u"Розница, \"А\""_s;
+        dm.PriceHint.PriceHintEnabled3 = false;
+        dm.SavePriceHintSettings();
+    }
+    TDM dm{TDM::Options(o)};
+    EXPECT_EQ(dm.PriceHint.PriceHint1Descr, u"Розница, \"А\""_s);
+    EXPECT_FALSE(dm.PriceHint.PriceHintEnabled3);
+    EXPECT_TRUE(dm.GetUniPriceHint(100, 0, 0, false).isEmpty()) << "today's rates not known yet";
 }
