@@ -2,6 +2,7 @@
 
 #include "cli_commands.h"
 #include "cli_status_sink.h"
+#include "db/sqlite_connection.h"
 
 #include <QFile>
 
@@ -153,4 +154,39 @@ TEST(CliStatusSink, PrintsNewLinesAndRewritesReplacedOnesOnATerminal) {
     EXPECT_EQ(tty, u"Получение списка обновлений ...\n\x1b[1A\r\x1b[2K"
                    "Получение списка обновлений ... обновлений не найдено\n"_s);
     EXPECT_EQ(toPipe.list().lines().size(), 1);
+}
+
+TEST_F(CliTest, SearchPrintsDisplayTextsOrJson) {
+    ASSERT_EQ(cli({u"info"_s}).code, 0);
+    {
+        vexlo::SqliteConnection c(db);
+        c.open();
+        c.exec(uR"(insert into zx_vendor (ID, NME) values (3, 'Seagate');
+                   insert into zx_list (ID, PVID, PRICEDTE, DESCR) values (10, 1, 40644.5, 'Прайс А');
+                   insert into zx_pitem (ID, ZXLISTID, VENDORID, PN, DESCR, VENDCODE, UNIPRICE, STOCK,
+                                         ORPRICE, PRICETYPE, STATUSID, LINK) values
+                     (102, 10, 3, 'ST3500418AS', 'Жесткий диск 500Gb', 'S1', 40.5, 32, 1234.5, 2, 9, ''),
+                     (103, 10, 3, 'ST1000', 'Дисковод', 'S2', 10, 0, 11, 3, 0, '');
+                   insert into sindex_pitem (rowid, content) values (102, 'st3500418as жесткий диск seagate');
+                   insert into zx_item (ID, PN, DESCR, UNIPRICE, STOCK, SEARCHSTR, VENDORID) values
+                     (5, 'ST3500418AS', 'Диск', 40.5, 2, 'st3500418as диск', 3);)"_s);
+    }
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    Result r = cli({u"search"_s, u"жесткий"_s});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out, u"102\tST3500418AS\tЖесткий диск 500Gb\tSeagate\t40.50\t1234.50 USD\tПрайс А\t"
+                     "11.04.2011\tНе встречается в последнем прайс листе (Прайс не участвует в "
+                     "рассчете цены и наличия для каталога)\tМосква: Склад, С.Петербург: "
+                     "Транзит\t\n"_s);
+    r = cli({u"search"_s, u"S"_s, u"--mode"_s, u"substring"_s, u"--json"_s, u"--limit"_s, u"1"_s});
+    EXPECT_EQ(r.out.count(u'\n'), 1);
+    EXPECT_TRUE(r.out.startsWith(u"{\"descr\":"_s)) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains(u"\"uniprice\":40.5"_s)) << r.out.toStdString();
+    r = cli({u"search"_s, u"5"_s, u"--catalog"_s, u"--mode"_s, u"id"_s, u"--json"_s});
+    EXPECT_TRUE(r.out.contains(u"\"id\":5"_s)) << r.out.toStdString();
+    EXPECT_EQ(cli({u"search"_s, u"x"_s, u"--mode"_s, u"id"_s}).code, vexlo::cli::Usage)
+        << "record numbers are for the catalogue";
+    EXPECT_EQ(cli({u"search"_s, u"x"_s, u"--tree"_s, u"2"_s}).code, vexlo::cli::Usage);
+    EXPECT_EQ(cli({u"search"_s}).code, vexlo::cli::Usage);
+    QLocale::setDefault(QLocale::c());
 }
