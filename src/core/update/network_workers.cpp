@@ -15,13 +15,7 @@ namespace vexlo {
 // ---- update check ------------------------------------------------------------------------
 
 void TCheckUpdatesThread::execute() {
-    RequestHooks hooks;
-    hooks.beforeTry = [this] { reportProgress(0, 0); };
-    hooks.afterFailedTry = [this] { reportProgress(0, 0); };
-    hooks.progress = [this](qint64 received, qint64 total) {
-        reportProgress(received, total, true, downloadSizeComment(total));
-        return true;
-    };
+    const RequestHooks hooks = reportingHooks(DownloadProgress::PercentAndSize);
     const RequestOutcome r = performRequest(RequestKind::UpdateCheck, Request, Proxy, hooks);
     Response = r.ok ? fromCp1251(r.body) : r.lastError;
     if (!stopRequested() && OnFileLoadFinished)
@@ -100,16 +94,7 @@ void TThreadReport::execute() {
 void TServicePriceListDownloadThread::execute() {
     ErrorOccured.clear();
     try {
-        RequestHooks hooks;
-        hooks.beforeTry = [this] { reportProgress(0, 0); };
-        hooks.afterFailedTry = [this] { reportProgress(0, 0); };
-        hooks.stopRequested = [this] { return stopRequested(); };
-        hooks.progress = [this](qint64 received, qint64 total) {
-            if (stopRequested())
-                return false; // aborts the transfer at once
-            reportProgress(received, total);
-            return true;
-        };
+        const RequestHooks hooks = reportingHooks(DownloadProgress::PercentOnly, true);
         const QString url = serverAddress(ServerUrl, u"/zx3/getprice.php?USERID="_s +
                                                           QString::number(UserId) +
                                                           u"&FILEID="_s + QString::number(FileId));

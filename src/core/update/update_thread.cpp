@@ -32,13 +32,7 @@ void TUpdateThread::reportProgress(qint64 done, qint64 total, bool replaceCommen
 }
 
 QString TUpdateThread::checkClientVersion() {
-    RequestHooks hooks;
-    hooks.beforeTry = [this] { reportProgress(0, 0); };
-    hooks.afterFailedTry = [this] { reportProgress(0, 0); };
-    hooks.progress = [this](qint64 received, qint64 total) {
-        reportProgress(received, total);
-        return true;
-    };
+    const RequestHooks hooks = reportingHooks(DownloadProgress::PercentOnly);
     const QString url = serverAddress(ServerUrl, u"/zx2/check_client_ver3.php"_s +
                                                      clientVersionQuery(UserId));
     const RequestOutcome r = performRequest(RequestKind::ClientVersionCheck, url, Proxy, hooks);
@@ -49,13 +43,7 @@ QByteArray TUpdateThread::requestPackage() {
     const QString url =
         serverAddress(ServerUrl, u"/zx2/getupdates.php"_s +
                                      updateQueryFromDatabase(*Connection, SettingsStore(*Connection)));
-    RequestHooks hooks;
-    hooks.beforeTry = [this] { reportProgress(0, 0); };
-    hooks.afterFailedTry = [this] { reportProgress(0, 0); };
-    hooks.progress = [this](qint64 received, qint64 total) {
-        reportProgress(received, total, true, downloadSizeComment(total));
-        return true;
-    };
+    const RequestHooks hooks = reportingHooks(DownloadProgress::PercentAndSize);
     RequestOutcome r = performRequest(RequestKind::UpdatePackage, url, Proxy, hooks);
     return r.ok ? std::move(r.body) : r.lastError.toUtf8();
 }

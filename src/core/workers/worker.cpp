@@ -41,3 +41,25 @@ void TCustomThreadClass::reportProgress(qint64 done, qint64 total, bool replaceC
 }
 
 } // namespace vexlo
+
+namespace vexlo {
+
+RequestHooks TCustomThreadClass::reportingHooks(DownloadProgress style, bool abortOnStop) {
+    RequestHooks hooks;
+    hooks.beforeTry = [this] { reportProgress(0, 0); };
+    hooks.afterFailedTry = [this] { reportProgress(0, 0); };
+    hooks.progress = [this, style, abortOnStop](qint64 received, qint64 total) {
+        if (abortOnStop && stopRequested())
+            return false;
+        if (style == DownloadProgress::PercentAndSize)
+            reportProgress(received, total, true, downloadSizeComment(total));
+        else
+            reportProgress(received, total);
+        return true;
+    };
+    if (abortOnStop)
+        hooks.stopRequested = [this] { return stopRequested(); };
+    return hooks;
+}
+
+} // namespace vexlo

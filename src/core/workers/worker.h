@@ -4,6 +4,7 @@
 // notification has run on the user-interface thread. Progress and result callbacks are handed
 // to the user-interface thread synchronously: the worker waits until they have run.
 
+#include "net/request_patterns.h"
 #include "progress.h"
 
 #include <QThread>
@@ -26,7 +27,14 @@ public:
 
     // Worker side: report `done` of `total`, filtered by the general delivery rule.
     virtual void reportProgress(qint64 done, qint64 total, bool replaceComment = false,
-                        const QString &comment = {});
+                                const QString &comment = {});
+
+    enum class DownloadProgress { PercentOnly, PercentAndSize };
+    // Hooks that report a request's tries and received bytes through this worker: 0 % before
+    // each try and after a failed one, the received percentage (with the download size as a
+    // replacing comment for PercentAndSize). With `abortOnStop`, a stop request ends the
+    // transfer at once and no further try is made.
+    RequestHooks reportingHooks(DownloadProgress style, bool abortOnStop = false);
 
 signals:
     // Emitted on the user-interface thread after the job has ended, just before the worker
