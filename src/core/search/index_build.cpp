@@ -14,32 +14,36 @@ namespace {
 // The nominal number of positions of a full data set; progress reaches 100 % only there.
 constexpr qint64 kNominalPositions = 1'000'000;
 
-// Positions by item (positions without an item first), with the raw text of each and its
-// stored index text. A NULL part number, code or description makes the raw text NULL.
+// The raw texts. A NULL part number, code or description makes the raw text NULL; a position
+// or item with no vendor, or a vendor with an empty name, has no vendor word.
+#define VEXLO_POSITION_RAW_TEXT                                                                    \
+    u"zx_pitem.PN||\" \"||zx_pitem.VENDCODE||\" \"||zx_pitem.DESCR||"                              \
+    u"(case when NME<>\"\" then \" \"||NME else \"\" end)"
+
+// Every position with its raw text, in row-key order.
 constexpr auto kSelectPositions =
-    u"select zx_pitem.ID,zx_pitem.ITEMID,"
-    u"zx_pitem.PN||\" \"||zx_pitem.VENDCODE||\" \"||zx_pitem.DESCR||"
-    u"(case when NME<>\"\" then \" \"||NME else \"\" end) ,"
-    u"(select CONTENT from sindex_pitem where ROWID=zx_pitem.ID) "
-    u"from zx_pitem left join zx_vendor on zx_vendor.ID=zx_pitem.VENDORID order by itemid";
+    u"select zx_pitem.ID," VEXLO_POSITION_RAW_TEXT u" from zx_pitem left join zx_vendor on "
+                                                   u"zx_vendor.ID=zx_pitem.VENDORID order by "
+                                                   u"zx_pitem.ID";
+// The positions that belong to an item, by item; those of one item in row-key order (the
+// order of the item index), which decides the form a word keeps in the item's text.
+constexpr auto kSelectItemPositions =
+    u"select "
+    u"zx_pitem."
+    u"ITEMID"
+    u"," VEXLO_POSITION_RAW_TEXT u" from zx_pitem left join zx_vendor on "
+                                 u"zx_vendor.ID=zx_pitem.VENDORID "
+    u"where zx_pitem.ITEMID>0 order by zx_pitem.ITEMID";
 constexpr auto kSelectItems =
     u"select zx_item.ID,zx_item.PN||\" \"||zx_item.DESCR||"
-    u"(case when NME<>\"\" then \" \"||NME else \"\" end),"
-    u"(select CONTENT from sindex_item where ROWID=zx_item.ID) "
+    u"(case when NME<>\"\" then \" \"||NME else \"\" end) "
     u"from zx_item left join zx_vendor on zx_vendor.ID=zx_item.VENDORID order by zx_item.ID";
 constexpr auto kSelectRenames = u"select ID,PN||\" \"||DESCR from user_item order by ID";
+#undef VEXLO_POSITION_RAW_TEXT
 
-// Position texts to write, kept until the pass ends. Positions arrive ordered by item, so
-// their row keys jump about; the full-text module flushes its pending terms to a new segment
-// whenever a row key is lower than the one before, so the rows are written afterwards in
-// ascending key order instead: appended during the pass, sorted once when read back.
-// STORED tells an update (1) from an insert (0).
-constexpr auto kCreatePending = u"CREATE TEMP TABLE vexlo_sindex_pending "
-                                u"(ID INTEGER, CONTENT TEXT, STORED INTEGER)";
-constexpr auto kDropPending = u"DROP TABLE IF EXISTS temp.vexlo_sindex_pending";
-constexpr auto kStagePosition = u"insert into temp.vexlo_sindex_pending values (?,?,?)";
-constexpr auto kSelectPending =
-    u"select ID, CONTENT, STORED from temp.vexlo_sindex_pending order by ID";
+// The stored texts, read alongside in row-key order instead of being looked up row by row.
+constexpr auto kSelectStoredPositions = u"select ROWID,CONTENT from sindex_pitem order by ROWID";
+constexpr auto kSelectStoredItems = u"select ROWID,CONTENT from sindex_item order by ROWID";
 
 constexpr auto kUpdatePosition = u"update sindex_pitem set CONTENT=? where ROWID=?";
 constexpr auto kInsertPosition = u"insert into sindex_pitem (ROWID,CONTENT) Values(?,?)";
@@ -60,116 +64,121 @@ struct Cursor {
     qint64 id() const { return st.columnInt64(0); }
 };
 
-class IndexMerge {
+// The stored texts of one full-text table in row-key order.
+class StoredTexts {
 public:
-    IndexMerge(SqliteConnection &db, const ProgressFn &report)
-        : m_db(db), m_report(report),
-          m_collator(indexCollator()), m_positions{db.prepare(kSelectPositions)},
-          m_items{db.prepare(kSelectItems)}, m_renames{db.prepare(kSelectRenames)},
-          m_updatePosition(db.prepare(kUpdatePosition)),
-          m_insertPosition(db.prepare(kInsertPosition)), m_updateItem(db.prepare(kUpdateItem)),
-          m_insertItem(db.prepare(kInsertItem)), m_stagePosition(db.prepare(kStagePosition)) {}
+    StoredTexts(SqliteConnection &db, QStringView sql) : m_rows{db.prepare(sql)} { m_rows.next(); }
 
-    void run() {
-        m_positions.next();
-        m_items.next();
-        m_renames.next();
-        qint64 i = 0;
-        while (!m_positions.ended) {
-            if (m_report)
-                m_report(i, kNominalPositions, false, QString());
-            ++i;
-            visitPosition();
-            m_positions.next();
+    // The stored text of `id` (empty when it has none). The cursor is moved past `id` before
+    // the row is written, so a write never meets the row the cursor stands on.
+    const QString &take(qint64 id) {
+        m_text.resize(0);
+        while (!m_rows.ended && m_rows.id() < id)
+            m_rows.next();
+        if (!m_rows.ended && m_rows.id() == id) {
+            m_text = m_rows.st.columnText(1);
+            m_rows.next();
         }
-        flushItem();
-        m_positions.st.reset();
-        m_items.st.reset();
-        m_renames.st.reset();
-        writeStagedPositions();
+        return m_text;
     }
 
 private:
-    void visitPosition() {
-        const Statement &row = m_positions.st;
-        const qint64 id = row.columnInt64(0);
-        const qint64 itemId = row.columnInt64(1); // NULL reads as 0: no item
-        const QString content = positionIndexText(row.columnText(2), m_collator);
-        if (!content.isEmpty()) {
-            const QString stored = row.columnText(3);
-            if (content != stored) {
-                m_stagePosition.bind(1, id).bind(2, content).bind(3, stored.isEmpty() ? 0 : 1);
-                m_stagePosition.run();
-                m_stagePosition.reset();
-            }
-        }
-        if (itemId > 0)
-            feedItem(itemId, content);
+    Cursor m_rows;
+    QString m_text;
+};
+
+// Two ordered passes. Positions in row-key order against their stored texts: their rows are
+// written in ascending row-key order, which the full-text module appends to its pending terms
+// without flushing a segment at every step back. Then items in row-key order, each gathered
+// from its positions (through the item index), its catalogue row and its rename, against the
+// stored item texts.
+class IndexMerge {
+public:
+    IndexMerge(SqliteConnection &db, const ProgressFn &report)
+        : m_db(db), m_report(report), m_collator(indexCollator()), m_order(m_collator),
+          m_words(m_order), m_updatePosition(db.prepare(kUpdatePosition)),
+          m_insertPosition(db.prepare(kInsertPosition)), m_updateItem(db.prepare(kUpdateItem)),
+          m_insertItem(db.prepare(kInsertItem)) {}
+
+    void run() {
+        positions();
+        items();
     }
 
-    // Positions arrive ordered by item id, so the items and renames cursors only ever move
-    // forward; whatever they pass over has no position and gets no index row here.
-    void feedItem(qint64 itemId, const QString &positionContent) {
-        if (m_hasItem && itemId == m_itemId) {
-            m_text += QLatin1Char(' ');
-            m_text += positionContent;
-            return;
-        }
-        flushItem();
-        m_hasItem = true;
-        m_itemId = itemId;
-        m_text = positionContent;
-        m_stored.clear();
-        m_itemExists = false;
-        while (!m_items.ended && m_items.id() < itemId)
-            m_items.next();
-        while (!m_renames.ended && m_renames.id() < itemId)
-            m_renames.next();
-        if (!m_items.ended && m_items.id() == itemId) {
-            m_itemExists = true;
-            m_stored = m_items.st.columnText(2);
-            m_text += QLatin1Char(' ');
-            m_text += m_items.st.columnText(1);
-            m_items.next();
-        }
-        if (!m_renames.ended && m_renames.id() == itemId) {
-            m_text += QLatin1Char(' ');
-            m_text += m_renames.st.columnText(1);
-            m_renames.next();
-        }
-    }
-
-    void flushItem() {
-        if (!m_hasItem)
-            return;
-        m_hasItem = false;
-        // An item id with no catalogue row gets no index row: nothing could show it, and the
-        // purge after the build would only delete it again.
-        if (!m_itemExists)
-            return;
-        const QString content = itemIndexText(m_text, m_collator);
-        if (content.isEmpty() || content == m_stored)
-            return;
-        if (!m_stored.isEmpty()) {
-            m_updateItem.bind(1, content).bind(2, m_itemId);
-            write(m_updateItem);
-        } else {
-            m_insertItem.bind(1, m_itemId).bind(2, content);
-            write(m_insertItem);
-        }
-    }
-
-    void writeStagedPositions() {
-        Statement pending = m_db.prepare(kSelectPending);
-        while (pending.step()) {
-            const qint64 id = pending.columnInt64(0);
-            const QString content = pending.columnText(1);
-            if (pending.columnInt(2) != 0) {
-                m_updatePosition.bind(1, content).bind(2, id);
+private:
+    void positions() {
+        Cursor rows{m_db.prepare(kSelectPositions)};
+        StoredTexts stored(m_db, kSelectStoredPositions);
+        qint64 i = 0;
+        for (rows.next(); !rows.ended; rows.next()) {
+            if (m_report)
+                m_report(i, kNominalPositions, false, QString());
+            ++i;
+            const qint64 id = rows.id();
+            m_raw = rows.st.columnText(1);
+            m_words.clear();
+            m_words.addWords(m_raw, &isPositionSeparator);
+            if (m_words.size() == 0)
+                continue; // a position without words keeps whatever row it had
+            m_words.writePositionText(m_content);
+            const QString &old = stored.take(id);
+            if (m_content == old)
+                continue;
+            if (!old.isEmpty()) {
+                m_updatePosition.bind(1, m_content).bind(2, id);
                 write(m_updatePosition);
             } else {
-                m_insertPosition.bind(1, id).bind(2, content);
+                m_insertPosition.bind(1, id).bind(2, m_content);
                 write(m_insertPosition);
+            }
+        }
+    }
+
+    // An item's text is its positions' words, then its own, then its rename's. A position's
+    // words enter in the order of its raw text rather than of its index text: either way each
+    // word keeps the form the position met first, so the item's set comes out the same.
+    void items() {
+        Cursor positions{m_db.prepare(kSelectItemPositions)};
+        Cursor items{m_db.prepare(kSelectItems)};
+        Cursor renames{m_db.prepare(kSelectRenames)};
+        StoredTexts stored(m_db, kSelectStoredItems);
+        positions.next();
+        items.next();
+        renames.next();
+        while (!positions.ended) {
+            const qint64 itemId = positions.id();
+            m_words.clear();
+            for (; !positions.ended && positions.id() == itemId; positions.next()) {
+                m_raw = positions.st.columnText(1);
+                m_words.addWords(m_raw, &isPositionSeparator);
+            }
+            // Items and renames passed over belong to no position and get no row here.
+            while (!items.ended && items.id() < itemId)
+                items.next();
+            while (!renames.ended && renames.id() < itemId)
+                renames.next();
+            // An item id with no catalogue row gets no index row: nothing could show it, and
+            // the purge after the build would only delete it again.
+            if (items.ended || items.id() != itemId)
+                continue;
+            m_raw = items.st.columnText(1);
+            m_words.addWords(m_raw, &isItemSeparator);
+            items.next();
+            if (!renames.ended && renames.id() == itemId) {
+                m_raw = renames.st.columnText(1);
+                m_words.addWords(m_raw, &isItemSeparator);
+                renames.next();
+            }
+            m_words.writeItemText(m_content);
+            const QString &old = stored.take(itemId);
+            if (m_content.isEmpty() || m_content == old)
+                continue;
+            if (!old.isEmpty()) {
+                m_updateItem.bind(1, m_content).bind(2, itemId);
+                write(m_updateItem);
+            } else {
+                m_insertItem.bind(1, itemId).bind(2, m_content);
+                write(m_insertItem);
             }
         }
     }
@@ -191,21 +200,15 @@ private:
     SqliteConnection &m_db;
     const ProgressFn &m_report;
     QCollator m_collator;
-    Cursor m_positions;
-    Cursor m_items;
-    Cursor m_renames;
+    WordOrder m_order;
+    WordSet m_words;
     Statement m_updatePosition;
     Statement m_insertPosition;
     Statement m_updateItem;
     Statement m_insertItem;
-    Statement m_stagePosition;
-
-    // The item in progress: its id, the text gathered so far and its stored index text.
-    bool m_hasItem = false;
-    bool m_itemExists = false;
-    qint64 m_itemId = 0;
-    QString m_text;
-    QString m_stored;
+    // Kept from row to row so their storage is re-used.
+    QString m_raw;
+    QString m_content;
 };
 
 qint64 pragmaValue(SqliteConnection &db, QStringView name) {
@@ -241,33 +244,26 @@ void buildSearchIndex(SqliteConnection &db, const ProgressFn &report) {
     try {
         db.exec(u"PRAGMA synchronous=off;");
         db.exec(u"PRAGMA locking_mode=exclusive;");
-        // Looking up stored texts in position order touches index pages all over the file.
+        // The item pass reaches positions through the item index, all over the table.
         db.exec(u"PRAGMA cache_size=-65536;");
         db.exec(u"BEGIN;");
         began = true;
-        db.exec(kCreatePending);
         {
             // The statements are finalized before the commit or the rollback.
             IndexMerge merge(db, report);
             merge.run();
         }
-        db.exec(kDropPending);
         db.exec(kPurgePositions);
         db.exec(kPurgeItems);
         db.exec(u"COMMIT;");
         began = false;
     } catch (...) {
-        // Clean up without letting a second failure hide the first. The rollback also takes
-        // the staging table away.
+        // Clean up without letting a second failure hide the first.
         if (began && db.inTransaction()) {
             try {
                 db.exec(u"ROLLBACK;");
             } catch (const DbError &) {
             }
-        }
-        try {
-            db.exec(kDropPending);
-        } catch (const DbError &) {
         }
         try {
             releaseExclusiveLock(db);

@@ -10,18 +10,19 @@ namespace vexlo {
 
 class SqliteConnection;
 
-// One ordered pass over positions, items and renames: new texts are inserted, changed texts
-// updated, unchanged rows left alone; afterwards index rows of positions and items that no
-// longer exist are deleted. Everything happens in one transaction, with the connection in
-// exclusive locking mode, synchronous writes off and a larger page cache while it runs.
-// Position texts to write are staged in a temporary table and written in row-key order.
+// Ordered passes over positions, items and renames, each merged with the stored texts: new
+// texts are inserted, changed texts updated, unchanged rows left alone, every table written
+// in row-key order; afterwards index rows of positions and items that no longer exist are
+// deleted. Everything happens in one transaction, with the connection in exclusive locking
+// mode, synchronous writes off and a larger page cache while it runs.
 //
-// Progress: report(i, 1'000'000, false, {}) before position i (counted from 0).
+// Progress: report(i, 1'000'000, false, {}) before position i (counted from 0, positions in
+// row-key order).
 //
 // A failing insert or update of a single index row is skipped. Any other failure (a read, the
 // commit, an exception out of `report`) rolls the whole step back and is rethrown; in every
 // case the connection is back in normal locking mode, with its previous synchronous and cache
-// settings, and holds no lock and no staging table when this returns.
+// settings, and holds no lock when this returns.
 void buildSearchIndex(SqliteConnection &db, const ProgressFn &report);
 
 } // namespace vexlo
