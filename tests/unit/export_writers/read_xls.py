@@ -1,0 +1,62 @@
+#!/usr/bin/python3
+"""Reads an .xls file with xlrd and prints, as JSON, what the export tests check: the sheets
+with their cells (type, value, font, alignment, fill), row outline levels and hidden flags,
+column widths, the fonts and the palette."""
+
+import json
+import sys
+
+import xlrd
+
+CELL_TYPES = {
+    xlrd.XL_CELL_EMPTY: "empty",
+    xlrd.XL_CELL_TEXT: "text",
+    xlrd.XL_CELL_NUMBER: "number",
+    xlrd.XL_CELL_DATE: "date",
+    xlrd.XL_CELL_BOOLEAN: "boolean",
+    xlrd.XL_CELL_ERROR: "error",
+    xlrd.XL_CELL_BLANK: "blank",
+}
+
+
+def main(path):
+    book = xlrd.open_workbook(path, formatting_info=True, on_demand=False)
+    fonts = [
+        {"name": f.name, "height": f.height, "colour": f.colour_index}
+        for f in book.font_list
+    ]
+    xfs = [
+        {
+            "font": xf.font_index,
+            "halign": xf.alignment.hor_align,
+            "pattern": xf.background.fill_pattern,
+            "patternColour": xf.background.pattern_colour_index,
+        }
+        for xf in book.xf_list
+    ]
+    palette = {str(k): list(v) for k, v in book.colour_map.items() if v is not None}
+    sheets = []
+    for sheet in book.sheets():
+        rows = []
+        for r in range(sheet.nrows):
+            info = sheet.rowinfo_map.get(r)
+            cells = []
+            for c in range(sheet.ncols):
+                cell = sheet.cell(r, c)
+                cells.append({"type": CELL_TYPES[cell.ctype], "value": cell.value,
+                              "xf": cell.xf_index})
+            rows.append({
+                "cells": cells,
+                "level": info.outline_level if info else 0,
+                "hidden": bool(info.hidden) if info else False,
+                "collapsed": bool(info.outline_group_starts_ends) if info else False,
+            })
+        widths = {str(c): info.width for c, info in sheet.colinfo_map.items()}
+        sheets.append({"name": sheet.name, "rows": rows, "widths": widths,
+                       "ncols": sheet.ncols})
+    json.dump({"fonts": fonts, "xfs": xfs, "palette": palette, "sheets": sheets},
+              sys.stdout, ensure_ascii=False)
+
+
+if __name__ == "__main__":
+    main(sys.argv[1])
