@@ -1,0 +1,38 @@
+#pragma once
+// Turning the export window's controls into an export request, the way the window does it
+// when the user starts an export: the parsed columns, the row styles, the filters, the
+// category rows and the newest files of the price lists left switched on.
+
+#include "export_price_lists.h"
+#include "export_profile.h"
+#include "export_request.h"
+
+#include <QDate>
+
+#include <utility>
+#include <vector>
+
+namespace vexlo {
+
+class SqliteConnection;
+
+// Everything but the file name, format and database location. The request points at
+// `controls.FixedPrices`, which must outlive the export.
+void fillExportRequest(TExportRequest &request, const TExportControls &controls,
+                       std::vector<TPriceExpItem> categoryRows,
+                       const std::vector<TExportPriceListRow> &priceLists);
+
+// The rates of `day` from mn_curse (roubles per US dollar and per euro), else those of the
+// newest day stored, else 0 and 0 (the export then takes 30 and 40).
+std::pair<double, double> exportRatesOf(SqliteConnection &db, QDate day);
+
+// The controls of a stored profile applied to a newly opened window: the profile list's
+// text for `profileNumber`, today's rates, and everything else at its initial state.
+TExportControls controlsOfStoredProfile(SqliteConnection &db, int profileNumber, QDate today);
+
+// A whole request from the database: the category tree with the controls' category states
+// and the price lists of the file.
+void fillExportRequestFromDatabase(TExportRequest &request, SqliteConnection &db,
+                                   const TExportControls &controls);
+
+} // namespace vexlo
