@@ -1,12 +1,23 @@
 #!/usr/bin/python3
 """Reads an .xls file with xlrd and prints, as JSON, what the export tests check: the sheets
 with their cells (type, value, font, alignment, fill), row outline levels and hidden flags,
-column widths, the fonts and the palette."""
+column widths, the fonts and the palette.
 
+    read_xls.py FILE                 the workbook with its formatting
+    read_xls.py --values FILE        only sheet names and cell values
+    read_xls.py --stream NAME FILE   size and SHA-256 of one stream of the compound file
+
+Whatever xlrd reports about the file on its log (inconsistencies it tolerated) comes back in
+"log", which should stay empty for a sound file.
+"""
+
+import hashlib
+import io
 import json
 import sys
 
 import xlrd
+import xlrd.compdoc
 
 CELL_TYPES = {
     xlrd.XL_CELL_EMPTY: "empty",
@@ -20,7 +31,8 @@ CELL_TYPES = {
 
 
 def main(path):
-    book = xlrd.open_workbook(path, formatting_info=True, on_demand=False)
+    log = io.StringIO()
+    book = xlrd.open_workbook(path, formatting_info=True, logfile=log)
     fonts = [
         {"name": f.name, "height": f.height, "colour": f.colour_index}
         for f in book.font_list
@@ -54,9 +66,37 @@ def main(path):
         widths = {str(c): info.width for c, info in sheet.colinfo_map.items()}
         sheets.append({"name": sheet.name, "rows": rows, "widths": widths,
                        "ncols": sheet.ncols})
-    json.dump({"fonts": fonts, "xfs": xfs, "palette": palette, "sheets": sheets},
+    json.dump({"fonts": fonts, "xfs": xfs, "palette": palette, "sheets": sheets,
+               "log": log.getvalue()},
               sys.stdout, ensure_ascii=False)
 
 
+def values(path):
+    log = io.StringIO()
+    book = xlrd.open_workbook(path, logfile=log)
+    sheets = [{"name": sheet.name,
+               "rows": [sheet.row_values(r) for r in range(sheet.nrows)]}
+              for sheet in book.sheets()]
+    json.dump({"sheets": sheets, "log": log.getvalue()}, sys.stdout, ensure_ascii=False)
+
+
+def stream(name, path):
+    with open(path, "rb") as f:
+        log = io.StringIO()
+        doc = xlrd.compdoc.CompDoc(f.read(), logfile=log)
+    data = doc.get_named_stream(name)
+    if data is None:
+        json.dump({"found": False, "log": log.getvalue()}, sys.stdout)
+        return
+    json.dump({"found": True, "size": len(data),
+               "sha256": hashlib.sha256(data).hexdigest(), "log": log.getvalue()},
+              sys.stdout)
+
+
 if __name__ == "__main__":
-    main(sys.argv[1])
+    if sys.argv[1] == "--values":
+        values(sys.argv[2])
+    elif sys.argv[1] == "--stream":
+        stream(sys.argv[2], sys.argv[3])
+    else:
+        main(sys.argv[1])
