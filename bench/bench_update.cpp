@@ -6,8 +6,8 @@
 //   of the cursors they read;
 // - the first index build against a bare FTS3 insert of the texts it wrote;
 // - the index build after a 1 % day against the first build;
-// - the peak memory of a real `vexlo-cli update` process against twice the largest compressed
-//   block of the answer plus 150 MB.
+// - the peak memory of a real `vexlo-cli update` process (the high-water mark of its resident
+//   memory) against twice the largest compressed block of the answer plus 150 MB.
 // The client file is left in the work folder for the search benchmark.
 
 #include "bench_common.h"
@@ -31,10 +31,10 @@
 
 #include <fcntl.h>
 #include <spawn.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 
 #include <signal.h>
+#include <unistd.h>
 #include <variant>
 #include <vector>
 
@@ -256,8 +256,23 @@ struct ChildRun {
     qint64 maxRssKb = 0;
 };
 
-// Runs a program to its end with its output discarded; the peak memory comes from the kernel's
-// accounting of exactly that process.
+qint64 highWaterKb(pid_t pid) {
+    QFile status(u"/proc/%1/status"_s.arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray text = status.readAll();
+    const qsizetype at = text.indexOf("VmHWM:");
+    return at < 0 ? -1
+                  : text.mid(at + 6, text.indexOf('\n', at) - at - 6)
+                        .trimmed()
+                        .split(' ')
+                        .front()
+                        .toLongLong();
+}
+
+// Runs a program to its end with its output discarded. Its peak memory is the high-water mark
+// of its own address space, read while it runs: the kernel's rusage figure of a spawned child
+// also counts the parent's memory at the moment of the spawn.
 ChildRun runChild(const QStringList &args) {
     std::vector<QByteArray> bytes;
     for (const QString &a : args)
@@ -276,10 +291,17 @@ ChildRun runChild(const QStringList &args) {
     pid_t pid = 0;
     if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
         int status = 0;
-        rusage usage{};
-        if (wait4(pid, &status, 0, &usage) == pid) {
-            run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-            run.maxRssKb = usage.ru_maxrss;
+        for (;;) {
+            const pid_t done = waitpid(pid, &status, WNOHANG);
+            if (done == pid) {
+                run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+                break;
+            }
+            if (done < 0)
+                break;
+            // The spawn returns once the program runs in its own address space.
+            run.maxRssKb = std::max(run.maxRssKb, highWaterKb(pid));
+            ::usleep(20000);
         }
     }
     run.seconds = seconds(timer);

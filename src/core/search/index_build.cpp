@@ -23,17 +23,18 @@ constexpr qint64 kNominalPositions = 1'000'000;
 // Every position with its raw text, in row-key order.
 constexpr auto kSelectPositions =
     u"select zx_pitem.ID," VEXLO_POSITION_RAW_TEXT u" from zx_pitem left join zx_vendor on "
-                                                   u"zx_vendor.ID=zx_pitem.VENDORID order by "
-                                                   u"zx_pitem.ID";
-// The positions that belong to an item, by item; those of one item in row-key order (the
-// order of the item index), which decides the form a word keeps in the item's text.
+    u"zx_vendor.ID=zx_pitem.VENDORID order by "
+    u"zx_pitem.ID";
+// The positions that belong to an item, by item, those of one item in row-key order (which
+// decides the form a word keeps in the item's text). "+ITEMID": the table is read once and
+// sorted; walking the item index would fetch every row at random, several times slower.
 constexpr auto kSelectItemPositions =
     u"select "
     u"zx_pitem."
     u"ITEMID"
     u"," VEXLO_POSITION_RAW_TEXT u" from zx_pitem left join zx_vendor on "
                                  u"zx_vendor.ID=zx_pitem.VENDORID "
-    u"where zx_pitem.ITEMID>0 order by zx_pitem.ITEMID";
+    u"where +zx_pitem.ITEMID>0 order by +zx_pitem.ITEMID,zx_pitem.ID";
 constexpr auto kSelectItems =
     u"select zx_item.ID,zx_item.PN||\" \"||zx_item.DESCR||"
     u"(case when NME<>\"\" then \" \"||NME else \"\" end) "
@@ -90,8 +91,7 @@ private:
 // Two ordered passes. Positions in row-key order against their stored texts: their rows are
 // written in ascending row-key order, which the full-text module appends to its pending terms
 // without flushing a segment at every step back. Then items in row-key order, each gathered
-// from its positions (through the item index), its catalogue row and its rename, against the
-// stored item texts.
+// from its positions, its catalogue row and its rename, against the stored item texts.
 class IndexMerge {
 public:
     IndexMerge(SqliteConnection &db, const ProgressFn &report)
@@ -244,7 +244,7 @@ void buildSearchIndex(SqliteConnection &db, const ProgressFn &report) {
     try {
         db.exec(u"PRAGMA synchronous=off;");
         db.exec(u"PRAGMA locking_mode=exclusive;");
-        // The item pass reaches positions through the item index, all over the table.
+        // Room for the sort of the item pass and for the full-text module's writes.
         db.exec(u"PRAGMA cache_size=-65536;");
         db.exec(u"BEGIN;");
         began = true;

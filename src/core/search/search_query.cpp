@@ -22,8 +22,15 @@ QString intField(const Statement &st, int column) {
     return QString::number(st.columnInt64(column));
 }
 
-QString realField(const Statement &st, int column) {
-    return resultReal(st.columnDouble(column));
+// The locale a search writes its reals with, set up once per search rather than per value.
+QLocale resultLocale() {
+    QLocale locale;
+    locale.setNumberOptions(QLocale::OmitGroupSeparator);
+    return locale;
+}
+
+QString realField(const Statement &st, int column, const QLocale &locale) {
+    return locale.toString(st.columnDouble(column), 'g', 15);
 }
 
 // The full-text query as the index receives it: double quotes escaped with a backslash.
@@ -59,30 +66,40 @@ QString detailIds(SqliteConnection &db, int treeId) {
 
 template <typename MakeRow>
 std::vector<SearchRow> collect(Statement &st, const std::function<bool()> &stop, MakeRow makeRow) {
+    const QLocale locale = resultLocale();
     std::vector<SearchRow> rows;
     while (true) {
         if (stop && stop())
             return {};
         if (!st.step())
             break;
-        rows.push_back(makeRow(st));
+        rows.push_back(makeRow(st, locale));
     }
     return rows;
 }
 
-SearchRow positionRow(const Statement &st) {
-    return {intField(st, 0),    st.columnText(1),  st.columnText(2), st.columnText(3),
-            st.columnText(4),   realField(st, 6),  intField(st, 7),  realField(st, 8),
-            intField(st, 9),    realField(st, 10), intField(st, 11), st.columnText(12),
+SearchRow positionRow(const Statement &st, const QLocale &locale) {
+    return {intField(st, 0),
+            st.columnText(1),
+            st.columnText(2),
+            st.columnText(3),
+            st.columnText(4),
+            realField(st, 6, locale),
+            intField(st, 7),
+            realField(st, 8, locale),
+            intField(st, 9),
+            realField(st, 10, locale),
+            intField(st, 11),
+            st.columnText(12),
             st.columnText(5)};
 }
 
-SearchRow itemRow(const Statement &st) {
+SearchRow itemRow(const Statement &st, const QLocale &locale) {
     const bool renamed = st.columnInt64(7) > 0;
     return {intField(st, 0),
             renamed ? st.columnText(8) : st.columnText(1),
             renamed ? st.columnText(9) : st.columnText(2),
-            realField(st, 3),
+            realField(st, 3, locale),
             intField(st, 4),
             st.columnText(5),
             st.columnText(6)};
@@ -91,9 +108,7 @@ SearchRow itemRow(const Statement &st) {
 } // namespace
 
 QString resultReal(double value) {
-    QLocale locale;
-    locale.setNumberOptions(QLocale::OmitGroupSeparator);
-    return locale.toString(value, 'g', 15);
+    return resultLocale().toString(value, 'g', 15);
 }
 
 QStringList searchWords(const QString &text) {
