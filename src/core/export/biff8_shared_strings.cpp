@@ -62,12 +62,15 @@ private:
 
 void appendChars(QByteArray &out, const QString &text, qsizetype from, qsizetype count,
                  bool compressed) {
+    const qsizetype at = out.size();
+    out.resize(at + count * (compressed ? 1 : 2));
+    char *dest = out.data() + at;
+    const QChar *source = text.constData() + from;
     if (compressed) {
-        for (qsizetype i = from; i < from + count; ++i)
-            out.append(char(text.at(i).unicode()));
+        for (qsizetype i = 0; i < count; ++i)
+            dest[i] = char(source[i].unicode());
     } else {
-        for (qsizetype i = from; i < from + count; ++i)
-            appendU16(out, text.at(i).unicode());
+        qToLittleEndian<quint16>(text.utf16() + from, count, dest);
     }
 }
 

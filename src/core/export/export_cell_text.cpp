@@ -29,9 +29,45 @@ QString squeezeSpaces(const QString &text) {
     return result;
 }
 
+// Most cells hold none of the characters either format rewrites: they pass unchanged
+// without the replacement passes.
+bool needsRewriting(QStringView cell, bool html) {
+    QChar previous;
+    for (const QChar ch : cell) {
+        switch (ch.unicode()) {
+        case u'\r':
+        case u'\n':
+        case u'"':
+            return true;
+        case u'&':
+        case u'<':
+        case u'>':
+            if (html)
+                return true;
+            break;
+        case u';':
+            if (!html)
+                return true;
+            break;
+        case u' ':
+            if (previous == u' ')
+                return true;
+            break;
+        default:
+            break;
+        }
+        previous = ch;
+    }
+    return false;
+}
+
 } // namespace
 
 QString escapeHtmlCell(QStringView cell) {
+    if (cell.isEmpty())
+        return u"&nbsp;"_s;
+    if (!needsRewriting(cell, true))
+        return cell.toString();
     QString text = joinLineBreaks(cell);
     text.replace(u"&"_s, u"&amp;"_s);
     text.replace(u"\""_s, u"&quot;"_s);
@@ -44,6 +80,8 @@ QString escapeHtmlCell(QStringView cell) {
 }
 
 QString escapeCsvCell(QStringView cell) {
+    if (!needsRewriting(cell, false))
+        return cell.toString();
     QString text = joinLineBreaks(cell);
     text.replace(u"\""_s, u"\"\""_s);
     text = squeezeSpaces(text);

@@ -263,8 +263,8 @@ TEST(ExcelExport, SharedStringsBeyondOneRecordReadBackExactly) {
         rows.push_back({u"i"_s, text, u"-"_s});
     rows.push_back({u"i"_s, QString(32768, u'x'), u"end"_s}); // too long for a cell: left empty
     test::TempFolder folder;
-    const QJsonObject book =
-        test::readXls({u"--values"_s, writeWorkbook(folder, rows, plainLayout())});
+    const QString path = writeWorkbook(folder, rows, plainLayout());
+    const QJsonObject book = test::readXls({u"--values"_s, path});
     EXPECT_EQ(book[u"log"_s].toString(), QString());
     const QJsonArray read = book[u"sheets"_s][0][u"rows"_s].toArray();
     ASSERT_EQ(read.size(), qsizetype(texts.size()) + 2);
@@ -272,6 +272,11 @@ TEST(ExcelExport, SharedStringsBeyondOneRecordReadBackExactly) {
         ASSERT_EQ(read[qsizetype(i) + 1][0].toString(), texts[i]) << "row " << i + 1;
     EXPECT_EQ(read[read.size() - 1][0].toString(), QString());
     EXPECT_EQ(read[read.size() - 1][1].toString(), u"end"_s);
+
+    // No record body longer than the format allows; the table went on in CONTINUE records.
+    const QJsonObject records = test::readXls({u"--records"_s, path});
+    EXPECT_LE(records[u"longest"_s].toInt(), 8224);
+    EXPECT_EQ(records[u"eofs"_s].toInt(), 2); // the globals and the sheet end properly
 }
 
 TEST(ExcelExport, RowsBeyondOneSheetGoOnInTheNextSheet) {

@@ -6,6 +6,8 @@ column widths, the fonts and the palette.
     read_xls.py FILE                 the workbook with its formatting
     read_xls.py --values FILE        only sheet names and cell values
     read_xls.py --stream NAME FILE   size and SHA-256 of one stream of the compound file
+    read_xls.py --records FILE       a walk over the raw records of the Workbook stream: the
+                                     longest record body, the WSBOOL and GUTS values
 
 Whatever xlrd reports about the file on its log (inconsistencies it tolerated) comes back in
 "log", which should stay empty for a sound file.
@@ -14,6 +16,7 @@ Whatever xlrd reports about the file on its log (inconsistencies it tolerated) c
 import hashlib
 import io
 import json
+import struct
 import sys
 
 import xlrd
@@ -93,9 +96,40 @@ def stream(name, path):
               sys.stdout)
 
 
+def records(path):
+    # xlrd does not report these sheet options, so the records are read here directly.
+    with open(path, "rb") as f:
+        log = io.StringIO()
+        data = xlrd.compdoc.CompDoc(f.read(), logfile=log).get_named_stream("Workbook")
+    pos = 0
+    longest = 0
+    count = 0
+    wsbool = []
+    guts = []
+    eofs = 0
+    while pos + 4 <= len(data):
+        kind, length = struct.unpack_from("<HH", data, pos)
+        if kind == 0 and length == 0:
+            break  # zero padding after the last substream
+        body = data[pos + 4:pos + 4 + length]
+        longest = max(longest, length)
+        count += 1
+        if kind == 0x0081:
+            wsbool.append(struct.unpack_from("<H", body)[0])
+        elif kind == 0x0080:
+            guts.append(list(struct.unpack_from("<HHHH", body)))
+        elif kind == 0x000A:
+            eofs += 1
+        pos += 4 + length
+    json.dump({"records": count, "longest": longest, "wsbool": wsbool, "guts": guts,
+               "eofs": eofs, "log": log.getvalue()}, sys.stdout)
+
+
 if __name__ == "__main__":
     if sys.argv[1] == "--values":
         values(sys.argv[2])
+    elif sys.argv[1] == "--records":
+        records(sys.argv[2])
     elif sys.argv[1] == "--stream":
         stream(sys.argv[2], sys.argv[3])
     else:
