@@ -137,18 +137,23 @@ void writeExcelExport(const TFormattedRows &rows, const TExportLayout &layout, Q
                                                 ? outlineOfRows(rows)
                                                 : std::vector<RowOutline>(rows.size());
 
+    auto startSheet = [&book, &layout](int number) {
+        book.addSheet(sheetName(layout.SheetDate, number));
+        book.setSummaryRowsBelow(false);
+        for (int c = 0; c < layout.ColumnWidth.size() && c < Biff8Workbook::MaxColumns; ++c) {
+            bool ok = false;
+            const int characters = layout.ColumnWidth.at(c).toInt(&ok);
+            book.setColumnWidth(c, ok ? std::clamp(characters, 0, 255) * 256 : 0);
+        }
+    };
+    if (rows.empty())
+        startSheet(0);
+
     // A sheet holds 65536 rows; a longer export goes on in further sheets.
     for (size_t r = 0; r < rows.size(); ++r) {
         const int sheetRow = int(r % Biff8Workbook::MaxRows);
-        if (sheetRow == 0) {
-            book.addSheet(sheetName(layout.SheetDate, int(r / Biff8Workbook::MaxRows)));
-            book.setSummaryRowsBelow(false);
-            for (int c = 0; c < layout.ColumnWidth.size() && c < Biff8Workbook::MaxColumns; ++c) {
-                bool ok = false;
-                const int characters = layout.ColumnWidth.at(c).trimmed().toInt(&ok);
-                book.setColumnWidth(c, ok ? std::clamp(characters, 0, 255) * 256 : 0);
-            }
-        }
+        if (sheetRow == 0)
+            startSheet(int(r / Biff8Workbook::MaxRows));
         const QStringList &row = rows[r];
         const int style = styleOfTag(row.value(0));
         Biff8Workbook::RowOptions options;

@@ -236,6 +236,17 @@ TEST(ExcelExport, ColumnWidthsAlignmentAndSheetName) {
     }
 }
 
+TEST(ExcelExport, NoRowsGiveOneEmptySheetNamedByTheDate) {
+    TExportLayout layout = plainLayout();
+    layout.SheetDate = QDate(2023, 12, 31);
+    test::TempFolder folder;
+    const QJsonObject book = test::readXls({u"--values"_s, writeWorkbook(folder, {}, layout)});
+    const QJsonArray sheets = book[u"sheets"_s].toArray();
+    ASSERT_EQ(sheets.size(), 1);
+    EXPECT_EQ(sheets[0][u"name"_s].toString(), u"31-12-2023"_s);
+    EXPECT_TRUE(sheets[0][u"rows"_s].toArray().isEmpty());
+}
+
 // Texts of many lengths in one and two bytes per character, so record boundaries fall in
 // string headers, between characters and inside both encodings.
 QString sampleText(int i) {
