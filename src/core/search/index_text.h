@@ -52,7 +52,7 @@ public:
     void addWords(QStringView text, bool (*isSeparator)(QChar));
     void clear() {
         m_words.clear();
-        m_chars.clear();
+        m_chars.resize(0); // keeps the capacity
     }
 
     qsizetype size() const { return qsizetype(m_words.size()); }
