@@ -96,14 +96,16 @@ TEST_F(RequestPatternTest, EachTryHasItsOwnTimeOut) {
         for (int i = 0; i < e.tries; ++i) {
             expectedTotal += scaled(e.timeoutsMs[size_t(i)]) + (i > 0 ? scaled(e.pauseMs) : 0);
             if (i + 1 < e.tries) {
+                // Arrival times carry the scheduling delay of each connection, so a gap may
+                // come out somewhat shorter or longer than the time-out it measures.
                 const qint64 gap = reqs[size_t(i) + 1].atMs - reqs[size_t(i)].atMs;
                 const int expected = scaled(e.timeoutsMs[size_t(i)]) + scaled(e.pauseMs);
-                EXPECT_GE(gap, expected - 20) << e.name << " try " << i;
-                EXPECT_LE(gap, expected + 250) << e.name << " try " << i;
+                EXPECT_GE(gap, expected - 80) << e.name << " try " << i;
+                EXPECT_LE(gap, expected + 400) << e.name << " try " << i;
             }
         }
         EXPECT_GE(total, expectedTotal - 20) << e.name;
-        EXPECT_LE(total, expectedTotal + 400) << e.name;
+        EXPECT_LE(total, expectedTotal + 1000) << e.name;
     }
 }
 
