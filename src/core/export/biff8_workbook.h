@@ -1,8 +1,8 @@
 #pragma once
 // An Excel 97-2003 (BIFF8) workbook built row by row and saved into its compound-file
 // container: fonts, cell formats with a solid fill from the palette, column widths, number
-// and shared-string text cells, rows with outline levels. Rows are turned into records as
-// they arrive, so only the records (not the cell texts) stay in memory.
+// and shared-string text cells, rows with outline levels. Cells become records as they
+// arrive; only those records and each distinct text once stay in memory until the save.
 
 #include "biff8_shared_strings.h"
 
