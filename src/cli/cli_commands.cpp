@@ -3,6 +3,9 @@
 #include "cli_status_sink.h"
 #include "db/parameters.h"
 #include "display/display_texts.h"
+#include "export/export_profile_list.h"
+#include "export/export_request_builder.h"
+#include "export/export_thread.h"
 #include "search/search_query.h"
 #include "db/schema.h"
 #include "db/tdm.h"
@@ -403,6 +406,80 @@ void commandSettings(TDM &dm, const SettingsCommand &c, QTextStream &out) {
     }
 }
 
+// An export, checked in full before any database is opened.
+struct ExportCommand {
+    TExportFileFormat format = effCsv;
+    QString outFile;
+    int profile = 0; // 0 the default profile, N the profile at setting 5000 + N
+};
+
+ExportCommand parseExport(QStringList args) {
+    ExportCommand c;
+    const auto format = takeOption(args, u"--format"_s);
+    const auto outFile = takeOption(args, u"--out"_s);
+    const auto profile = takeOption(args, u"--profile"_s);
+    rejectUnknownOptions(args);
+    if (!args.isEmpty())
+        throw UsageError{u"unexpected argument "_s + args.front()};
+    if (!format)
+        throw UsageError{u"export needs --format xls, html or csv"_s};
+    if (*format == u"xls")
+        c.format = effExcel;
+    else if (*format == u"html")
+        c.format = effHtml;
+    else if (*format == u"csv")
+        c.format = effCsv;
+    else
+        throw UsageError{u"--format is xls, html or csv, not "_s + *format};
+    if (!outFile || outFile->isEmpty())
+        throw UsageError{u"export needs --out FILE"_s};
+    c.outFile = QFileInfo(*outFile).absoluteFilePath();
+    if (profile) {
+        bool ok = false;
+        c.profile = profile->toInt(&ok);
+        if (!ok || c.profile < 0)
+            throw UsageError{u"--profile needs a profile number (0 is the default): "_s + *profile};
+    }
+    return c;
+}
+
+// Exports with a stored profile the way the export window does right after loading it.
+int commandExport(TDM &dm, const ExportCommand &c, QTextStream &out, QTextStream &err) {
+    const int number = TExportProfileList::kDefaultProfile + c.profile;
+    if (number >= TExportProfileList::kDefaultProfile + TExportProfileList(dm.Connection).count()) {
+        err << "vexlo-cli: there is no export profile " << c.profile << "\n";
+        return Failure;
+    }
+    // The fixed prices of the request point into the controls: they outlive the worker.
+    const TExportControls controls =
+        controlsOfStoredProfile(dm.Connection, number, QDate::currentDate());
+    auto *worker = new TExportPriceThread;
+    worker->DatabaseLocation = dm.FDatabaseLocation;
+    worker->FileSaveName = c.outFile;
+    worker->ExportFileFormat = c.format;
+    fillExportRequestFromDatabase(*worker, dm.Connection, controls);
+
+    bool succeeded = false;
+    QString error;
+    int items = 0;
+    QEventLoop loop;
+    QObject::connect(worker, &TCustomThreadClass::terminated, &loop, [&](TCustomThreadClass *w) {
+        const auto *done = static_cast<TExportPriceThread *>(w);
+        succeeded = done->Succeeded;
+        error = done->ErrorText;
+        items = done->ExportedItemCount;
+        loop.quit();
+    });
+    worker->start();
+    loop.exec();
+    if (!succeeded) {
+        err << "vexlo-cli: export failed: " << error << "\n";
+        return Failure;
+    }
+    out << "exported " << items << " items to " << c.outFile << "\n";
+    return Ok;
+}
+
 } // namespace
 
 QString usage() {
@@ -419,6 +496,9 @@ QString usage() {
            "              [--limit N] [--json]     price positions (or catalogue items)\n"
            "  settings get ID [--type T]            print a setting (T: int, str, bool, float)\n"
            "  settings set ID VALUE [--type T]      store a setting\n"
+           "  export --format xls|html|csv --out FILE [--profile N]\n"
+           "                                        priced catalogue with export profile N\n"
+           "                                        (default: the default profile)\n"
            "\n"
            "Without --db the database is found the way the program finds it (zx.ini);\n"
            "without --server the address is zx.ini [Server] url, else http://127.0.0.1:8765.\n"_s;
@@ -435,6 +515,7 @@ int run(const QStringList &args, QTextStream &out, QTextStream &err) {
         const QString command = g.rest.takeFirst();
         std::optional<SettingsCommand> settings;
         std::optional<SearchCommand> search;
+        std::optional<ExportCommand> exportCommand;
         static const QStringList plain = {u"info"_s,  u"check"_s,  u"rates"_s,
                                           u"send-reports"_s, u"update"_s, u"recalc"_s};
         if (plain.contains(command)) {
@@ -445,6 +526,8 @@ int run(const QStringList &args, QTextStream &out, QTextStream &err) {
             settings = parseSettings(g.rest);
         } else if (command == u"search") {
             search = parseSearch(g.rest);
+        } else if (command == u"export") {
+            exportCommand = parseExport(g.rest);
         } else {
             throw UsageError{u"unknown command "_s + command};
         }
@@ -452,6 +535,8 @@ int run(const QStringList &args, QTextStream &out, QTextStream &err) {
         std::unique_ptr<TDM> dm = openDataModule(g, err);
         if (!dm)
             return Failure;
+        if (exportCommand)
+            return commandExport(*dm, *exportCommand, out, err);
         if (settings)
             commandSettings(*dm, *settings, out);
         else if (search)
