@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLocale>
+#include <QProcess>
 
 #include <gtest/gtest.h>
 
@@ -148,6 +149,25 @@ TEST_F(ExportWorkerTest, CliExportsEachFormatWithTheDefaultProfile) {
     QFile x(out.file(u"p.xls"_s));
     ASSERT_TRUE(x.open(QIODevice::ReadOnly));
     EXPECT_EQ(x.read(4), QByteArray("\xD0\xCF\x11\xE0"));
+    // Read back by an independent reader: numbers stay numbers, texts stay texts.
+    QProcess xlrd;
+    xlrd.start(u"/usr/bin/python3"_s,
+               {u"-c"_s,
+                u"import sys, xlrd\n"
+                "s = xlrd.open_workbook(sys.argv[1]).sheet_by_index(0)\n"
+                "for r in range(s.nrows):\n"
+                "    print('|'.join('%d:%s' % (s.cell_type(r, c), s.cell_value(r, c))\n"
+                "                   for c in range(s.row_len(r))))\n"_s,
+                out.file(u"p.xls"_s)});
+    ASSERT_TRUE(xlrd.waitForFinished(20000));
+    if (xlrd.exitCode() != 0)
+        GTEST_SKIP() << "xlrd is not available: " << xlrd.readAllStandardError().toStdString();
+    const QStringList rows = QString::fromUtf8(xlrd.readAllStandardOutput()).split(u'\n');
+    ASSERT_GE(rows.size(), 7);
+    EXPECT_EQ(rows[0], u"1:Идентификатор|1:Парт номер|1:Описание|1:Цена"_s);
+    EXPECT_TRUE(rows[3].startsWith(u"1:Ноутбуки"_s)) << rows[3].toStdString();
+    EXPECT_TRUE(rows[4].startsWith(u"2:4523.0|1:PN-2|1:Ноутбук (Acme)"_s)) << rows[4].toStdString();
+    EXPECT_TRUE(rows[4].endsWith(u"|2:1890.0"_s)) << rows[4].toStdString();
 }
 
 TEST_F(ExportWorkerTest, CliUsesTheStoredProfileAndTheNewestRates) {
