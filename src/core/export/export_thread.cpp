@@ -4,6 +4,8 @@
 #include "export_file.h"
 #include "export_rows.h"
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace vexlo {
