@@ -244,8 +244,9 @@ void buildSearchIndex(SqliteConnection &db, const ProgressFn &report) {
     try {
         db.exec(u"PRAGMA synchronous=off;");
         db.exec(u"PRAGMA locking_mode=exclusive;");
-        // Room for the sort of the item pass and for the full-text module's writes.
-        db.exec(u"PRAGMA cache_size=-65536;");
+        // Room for the full-text module's writes. The sort of the item pass keeps up to as much
+        // again in memory before it spills, so this also bounds the run's peak memory.
+        db.exec(u"PRAGMA cache_size=-32768;");
         db.exec(u"BEGIN;");
         began = true;
         {
