@@ -222,7 +222,7 @@ double ftsFloor(SqliteConnection &built, const QString &scratch, qint64 *rowCoun
     createClient(scratch);
     SqliteConnection db(scratch);
     db.open(SqliteConnection::Access::ReadWrite, SqliteConnection::Threading::SingleThread);
-    db.exec(u"PRAGMA synchronous=off; PRAGMA locking_mode=exclusive; PRAGMA cache_size=-65536;"_s);
+    db.exec(u"PRAGMA synchronous=off; PRAGMA locking_mode=exclusive; PRAGMA cache_size=-32768;"_s);
     QElapsedTimer timer;
     timer.start();
     db.exec(u"BEGIN"_s);
