@@ -2,6 +2,8 @@
 // What the benchmarks share: the timer, the rows of the printed table, the update server
 // process on loopback and HTTP fetches from it.
 
+#include "db/sqlite_connection.h"
+
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QRegularExpression>
@@ -11,8 +13,23 @@
 
 #include <cstdio>
 #include <string>
+#include <variant>
 
 namespace vexlo::bench {
+
+// A row value of the floors' raw inserts, bound by its own type.
+using Value = std::variant<std::monostate, qint64, double, QString>;
+
+inline void bindValue(Statement &st, int index, const Value &v) {
+    if (const auto *i = std::get_if<qint64>(&v))
+        st.bind(index, *i);
+    else if (const auto *d = std::get_if<double>(&v))
+        st.bind(index, *d);
+    else if (const auto *s = std::get_if<QString>(&v))
+        st.bind(index, QStringView(*s));
+    else
+        st.bindNull(index);
+}
 
 inline double seconds(const QElapsedTimer &t) {
     return double(t.nsecsElapsed()) / 1e9;

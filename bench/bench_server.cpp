@@ -5,6 +5,7 @@
 //   zlib compression of the same uncompressed package text;
 // - the server's peak memory against the budget of twice the compressed answer plus 200 MB.
 
+#include "bench_common.h"
 #include "day_publisher.h"
 #include "generator.h"
 #include "publisher_db.h"
@@ -32,13 +33,14 @@ using namespace vexlo;
 
 namespace {
 
+using bench::Value;
+
 double seconds(const QElapsedTimer &t) {
     return double(t.nsecsElapsed()) / 1e9;
 }
 
 // Raw prepared inserts of the rows the generator wrote, read into memory first.
 double insertFloor(const QString &publisherDb, const QString &scratch) {
-    using Value = std::variant<std::monostate, qint64, double, QString>;
     struct Table {
         QString name;
         std::vector<std::vector<Value>> rows;
@@ -92,17 +94,8 @@ double insertFloor(const QString &publisherDb, const QString &scratch) {
         auto insert =
             db.prepare(u"INSERT INTO "_s + t.name + u" VALUES ("_s + marks.join(u',') + u')');
         for (const auto &row : t.rows) {
-            for (int c = 0; c < t.columns; ++c) {
-                const Value &v = row[std::size_t(c)];
-                if (const auto *i = std::get_if<qint64>(&v))
-                    insert.bind(c + 1, *i);
-                else if (const auto *d = std::get_if<double>(&v))
-                    insert.bind(c + 1, *d);
-                else if (const auto *s = std::get_if<QString>(&v))
-                    insert.bind(c + 1, QStringView(*s));
-                else
-                    insert.bindNull(c + 1);
-            }
+            for (int c = 0; c < t.columns; ++c)
+                bench::bindValue(insert, c + 1, row[std::size_t(c)]);
             insert.run();
             insert.reset();
         }

@@ -89,7 +89,6 @@ qsizetype largestBlock(const QByteArray &answer, int *blocks) {
 // Raw prepared inserts of every row the application wrote, read into memory first, into a new
 // file of the same schema with the same connection settings, in one transaction.
 double insertFloor(SqliteConnection &applied, const QString &scratch, qint64 *rowCount) {
-    using Value = std::variant<std::monostate, qint64, double, QString>;
     struct Table {
         QString name;
         int columns = 0;
@@ -138,17 +137,8 @@ double insertFloor(SqliteConnection &applied, const QString &scratch, qint64 *ro
         auto insert =
             db.prepare(u"INSERT INTO "_s + t.name + u" VALUES ("_s + marks.join(u',') + u')');
         for (std::size_t i = 0; i < t.values.size(); i += std::size_t(t.columns)) {
-            for (int c = 0; c < t.columns; ++c) {
-                const Value &v = t.values[i + std::size_t(c)];
-                if (const auto *n = std::get_if<qint64>(&v))
-                    insert.bind(c + 1, *n);
-                else if (const auto *d = std::get_if<double>(&v))
-                    insert.bind(c + 1, *d);
-                else if (const auto *s = std::get_if<QString>(&v))
-                    insert.bind(c + 1, QStringView(*s));
-                else
-                    insert.bindNull(c + 1);
-            }
+            for (int c = 0; c < t.columns; ++c)
+                bindValue(insert, c + 1, t.values[i + std::size_t(c)]);
             insert.run();
             insert.reset();
         }

@@ -86,14 +86,20 @@ void checkClientVersion(const EndpointContext &ctx, const httplib::Request &req,
         answerText(res, u"Response: current"_s);
 }
 
-void checkUpdates(const EndpointContext &ctx, const httplib::Request &req, httplib::Response &res) {
+// The request's query, or a refusal already answered.
+std::optional<UpdateRequest> requestOrRefuse(const httplib::Request &req, httplib::Response &res) {
     QString error;
-    const auto request =
+    auto request =
         parseUpdateRequest([&req](const char *k) { return req.get_param_value(k); }, &error);
-    if (!request) {
+    if (!request)
         answerText(res, u"Response: error, "_s + error, 400);
+    return request;
+}
+
+void checkUpdates(const EndpointContext &ctx, const httplib::Request &req, httplib::Response &res) {
+    const auto request = requestOrRefuse(req, res);
+    if (!request)
         return;
-    }
     auto db = openPublisher(ctx.dataDir);
     db->exec(u"BEGIN"_s);
     const auto plans = planAnswer(*db, *request);
@@ -106,13 +112,9 @@ void checkUpdates(const EndpointContext &ctx, const httplib::Request &req, httpl
 }
 
 void getUpdates(const EndpointContext &ctx, const httplib::Request &req, httplib::Response &res) {
-    QString error;
-    const auto request =
-        parseUpdateRequest([&req](const char *k) { return req.get_param_value(k); }, &error);
-    if (!request) {
-        answerText(res, u"Response: error, "_s + error, 400);
+    const auto request = requestOrRefuse(req, res);
+    if (!request)
         return;
-    }
     auto db = openPublisher(ctx.dataDir);
     db->exec(u"BEGIN"_s);
     auto stream = std::make_shared<AnswerStream>();
