@@ -238,11 +238,15 @@ TEST(ServerServices, EveryRequestLeavesOneLogLine) {
         QString::fromUtf8(news.body).contains(QStringLiteral("Обновление каталога от 11.04.2011")));
     const QStringList log = data.waitForLogLines(paths.size() + 1);
     ASSERT_EQ(log.size(), paths.size() + 1);
+    // A line is written once its answer has gone out, so a slower answer may log after the
+    // next request's: each request is looked for among the lines, not at its position.
     for (qsizetype i = 0; i < paths.size(); ++i) {
-        EXPECT_TRUE(log[i].contains(QStringLiteral(" GET ") + paths[i] + u' '))
-            << log[i].toStdString();
-        EXPECT_TRUE(log[i].contains(i == 3 ? QStringLiteral(" 404 ") : QStringLiteral(" 200 ")))
-            << log[i].toStdString();
+        const QString status = i == 3 ? QStringLiteral(" 404 ") : QStringLiteral(" 200 ");
+        const QStringList lines = log.filter(QStringLiteral(" GET ") + paths[i] + u' ');
+        const qsizetype expected = i == 0 ? 2 : 1; // the news page was asked twice
+        ASSERT_EQ(lines.size(), expected) << paths[i].toStdString();
+        for (const QString &line : lines)
+            EXPECT_TRUE(line.contains(status)) << line.toStdString();
     }
 }
 
