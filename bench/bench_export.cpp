@@ -36,9 +36,9 @@ Run exportTo(const QString &db, const QString &format, const QString &out) {
     timer.start();
     const pid_t pid = fork();
     if (pid == 0) {
-        const char *argv[] = {cli.constData(), "--db",       dbArg.constData(), "export",
-                              "--format",      formatArg.constData(), "--out", outArg.constData(),
-                              nullptr};
+        const char *argv[] = {
+            cli.constData(),       "--db",  dbArg.constData(),  "export", "--format",
+            formatArg.constData(), "--out", outArg.constData(), nullptr};
         // The CLI's summary line stays out of the table this benchmark prints.
         if (const int devNull = open("/dev/null", O_WRONLY); devNull >= 0)
             dup2(devNull, STDOUT_FILENO);

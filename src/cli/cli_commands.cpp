@@ -2,28 +2,28 @@
 
 #include "cli_status_sink.h"
 #include "db/parameters.h"
+#include "db/schema.h"
+#include "db/tdm.h"
 #include "display/display_texts.h"
 #include "export/export_profile_list.h"
 #include "export/export_request_builder.h"
 #include "export/export_thread.h"
 #include "search/search_query.h"
-#include "db/schema.h"
-#include "db/tdm.h"
 #include "text/lenient_number.h"
 
 #include <QEventLoop>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSet>
-#include <QFileInfo>
 #include <QUrl>
 
 #include <cmath>
 #include <memory>
 
 #include <cstdio>
-#include <unistd.h>
 #include <optional>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -222,14 +222,13 @@ void commandSearch(TDM &dm, const SearchCommand &c, QTextStream &out) {
     const std::vector<SearchRow> rows =
         c.catalog ? searchCatalog(db, c.request) : searchPositions(db, c.request);
     static const QStringList positionKeys = {
-        u"id"_s,     u"file"_s,     u"vendcode"_s, u"pn"_s,        u"descr"_s,
-        u"uniprice"_s, u"stock"_s,  u"orprice"_s,  u"pricetype"_s, u"pricedate"_s,
-        u"status"_s, u"link"_s,     u"vendor"_s};
+        u"id"_s,       u"file"_s,  u"vendcode"_s, u"pn"_s,        u"descr"_s,
+        u"uniprice"_s, u"stock"_s, u"orprice"_s,  u"pricetype"_s, u"pricedate"_s,
+        u"status"_s,   u"link"_s,  u"vendor"_s};
     static const QStringList itemKeys = {u"id"_s,    u"pn"_s,     u"descr"_s, u"uniprice"_s,
                                          u"stock"_s, u"vendor"_s, u"link"_s};
-    static const QSet<QString> numeric = {u"id"_s,        u"uniprice"_s,  u"stock"_s,
-                                          u"orprice"_s,   u"pricetype"_s, u"pricedate"_s,
-                                          u"status"_s};
+    static const QSet<QString> numeric = {u"id"_s,        u"uniprice"_s,  u"stock"_s, u"orprice"_s,
+                                          u"pricetype"_s, u"pricedate"_s, u"status"_s};
     const QStringList &keys = c.catalog ? itemKeys : positionKeys;
     qint64 printed = 0;
     for (const SearchRow &row : rows) {
@@ -283,8 +282,7 @@ void commandInfo(TDM &dm, QTextStream &out) {
     out << "FTS3: " << (fts ? "available" : "not available") << "\n";
     out << "Tables:\n";
     for (const auto &[name, count] : counts)
-        out << "  " << qSetFieldWidth(20) << Qt::left << name << qSetFieldWidth(0) << count
-            << "\n";
+        out << "  " << qSetFieldWidth(20) << Qt::left << name << qSetFieldWidth(0) << count << "\n";
 }
 
 Param::Type parseType(const QString &text) {
@@ -516,7 +514,7 @@ int run(const QStringList &args, QTextStream &out, QTextStream &err) {
         std::optional<SettingsCommand> settings;
         std::optional<SearchCommand> search;
         std::optional<ExportCommand> exportCommand;
-        static const QStringList plain = {u"info"_s,  u"check"_s,  u"rates"_s,
+        static const QStringList plain = {u"info"_s,         u"check"_s,  u"rates"_s,
                                           u"send-reports"_s, u"update"_s, u"recalc"_s};
         if (plain.contains(command)) {
             rejectUnknownOptions(g.rest);

@@ -270,7 +270,8 @@ TEST(ServerServices, FaultFlagsFailAShareOfRequestsAndSlowAnswers) {
                 EXPECT_EQ(r.status, 200);
         }
         EXPECT_EQ(failed, c.failures);
-        EXPECT_EQ(data.waitForLogLines(c.requests).filter(QStringLiteral(" 503 ")).size(), c.failures);
+        EXPECT_EQ(data.waitForLogLines(c.requests).filter(QStringLiteral(" 503 ")).size(),
+                  c.failures);
     }
 
     server::ServerOptions slow;

@@ -50,11 +50,11 @@ qint64 differingRows(const QString &client, const QString &reference, const QStr
     Statement attach = db.prepare(u"attach database ? as ref");
     attach.bind(1, reference);
     attach.run();
-    Statement st = db.prepare(u"select (select count(*) from (select "_s + columns +
-                              u" from main."_s + table + u" except select "_s + columns +
-                              u" from ref."_s + table + u")) + (select count(*) from (select "_s +
-                              columns + u" from ref."_s + table + u" except select "_s + columns +
-                              u" from main."_s + table + u"))"_s);
+    Statement st =
+        db.prepare(u"select (select count(*) from (select "_s + columns + u" from main."_s + table +
+                   u" except select "_s + columns + u" from ref."_s + table +
+                   u")) + (select count(*) from (select "_s + columns + u" from ref."_s + table +
+                   u" except select "_s + columns + u" from main."_s + table + u"))"_s);
     st.step();
     return st.columnInt64(0);
 }
@@ -133,7 +133,8 @@ TEST_F(UpdateRunTest, FreshDatabaseReceivesTheDataSetAndThenEachNextDay) {
     EXPECT_GT(dm->GetIntParamByID(Param::CatalogPackageNo, 0), catalogPackage);
     const QStringList log = data.logLines().filter(u"getupdates"_s);
     ASSERT_EQ(log.size(), 2);
-    EXPECT_TRUE(log[1].contains(u"CATBKNO="_s + QString::number(catalogPackage))) << log[1].toStdString();
+    EXPECT_TRUE(log[1].contains(u"CATBKNO="_s + QString::number(catalogPackage)))
+        << log[1].toStdString();
 }
 
 TEST_F(UpdateRunTest, UnwantedListsAndColumnsLeaveTheDatabase) {
@@ -178,9 +179,10 @@ TEST_F(UpdateRunTest, UnwantedListsAndColumnsLeaveTheDatabase) {
     // The next request leaves the dropped list out and names the kept column.
     run(*dm);
     const QString last = data.logLines().filter(u"getupdates"_s).last();
-    EXPECT_FALSE(QRegularExpression(u"PRICEID=([0-9,]*,)?"_s + QString::number(dropped) + u"(,|&)"_s)
-                     .match(last)
-                     .hasMatch())
+    EXPECT_FALSE(
+        QRegularExpression(u"PRICEID=([0-9,]*,)?"_s + QString::number(dropped) + u"(,|&)"_s)
+            .match(last)
+            .hasMatch())
         << last.toStdString();
 }
 

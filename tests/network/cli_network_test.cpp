@@ -73,9 +73,8 @@ TEST_F(CliNetworkTest, RatesAreStoredOrReportedMissing) {
     EXPECT_EQ(server.requestCount(), 0u);
 
     vexlo::test::TempFolder other;
-    server.setHandler([](const httplib::Request &, httplib::Response &res, int) {
-        res.status = 404;
-    });
+    server.setHandler(
+        [](const httplib::Request &, httplib::Response &res, int) { res.status = 404; });
     db = other.file(u"db.dat"_s);
     r = cli({u"rates"_s});
     EXPECT_EQ(r.code, 0) << "the command ran; the server had nothing";

@@ -165,9 +165,8 @@ TEST_F(NetworkWorkersTest, SmallRatesAreAskedElevenTimesThenKept) {
 }
 
 TEST_F(NetworkWorkersTest, UnavailableRatesAreAskedForAndCancelStoresNothing) {
-    server.setHandler([](const httplib::Request &, httplib::Response &res, int) {
-        res.status = 500;
-    });
+    server.setHandler(
+        [](const httplib::Request &, httplib::Response &res, int) { res.status = 500; });
     auto dm = makeDataModule(server.baseUrl());
     bool settled = false;
     QObject::connect(dm.get(), &TDM::ratesSettled, [&] { settled = true; });

@@ -38,7 +38,8 @@ public:
                     .arg(user, password)
                     .toUtf8());
         f.close();
-        const QString exe = QStandardPaths::findExecutable(u"tinyproxy"_s, {u"/usr/bin"_s, u"/usr/sbin"_s});
+        const QString exe =
+            QStandardPaths::findExecutable(u"tinyproxy"_s, {u"/usr/bin"_s, u"/usr/sbin"_s});
         m_process.start(exe, {u"-d"_s, u"-c"_s, conf});
         m_process.waitForStarted(3000);
         for (int i = 0; i < 300; ++i) {
@@ -85,14 +86,16 @@ protected:
         return dm.proxySettings();
     }
     RequestOutcome get(const ProxySettings &p) {
-        return performRequest(RequestKind::UpdateCheck, server.baseUrl() + u"/zx2/checkupdates.php"_s, p);
+        return performRequest(RequestKind::UpdateCheck,
+                              server.baseUrl() + u"/zx2/checkupdates.php"_s, p);
     }
     bool lastRequestWentThroughTheProxy() {
         const auto reqs = server.requests();
         if (reqs.empty())
             return false;
         const auto via = reqs.back().headers.find("Via");
-        return via != reqs.back().headers.end() && via->second.find("tinyproxy") != std::string::npos;
+        return via != reqs.back().headers.end() &&
+               via->second.find("tinyproxy") != std::string::npos;
     }
 
     test::TempFolder dir;

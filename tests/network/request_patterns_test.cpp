@@ -162,9 +162,9 @@ TEST_F(RequestPatternTest, UnreachableServerGivesTheConnectionError) {
 TEST_F(RequestPatternTest, FormFieldsArePostedInOrder) {
     const std::vector<std::pair<QByteArray, QByteArray>> form = {
         {"USERID", "42"}, {"EMAIL", ""}, {"REPORT", "#1054"}};
-    const RequestOutcome r = performRequest(RequestKind::ErrorReport,
-                                            server.baseUrl() + u"/it_zx/report.php"_s,
-                                            ProxySettings{}, {}, &form);
+    const RequestOutcome r =
+        performRequest(RequestKind::ErrorReport, server.baseUrl() + u"/it_zx/report.php"_s,
+                       ProxySettings{}, {}, &form);
     ASSERT_TRUE(r.ok) << r.lastError.toStdString();
     const auto reqs = server.requests();
     ASSERT_EQ(reqs.size(), 1u);

@@ -4,7 +4,6 @@
 
 #include <QThread>
 
-
 namespace vexlo::test {
 
 TestHttpServer::TestHttpServer() : m_server(std::make_unique<httplib::Server>()) {
@@ -81,4 +80,3 @@ void TestHttpServer::pause(int ms) const {
 }
 
 } // namespace vexlo::test
-

@@ -57,5 +57,4 @@ private:
     std::atomic<bool> m_stopping{false};
 };
 
-
 } // namespace vexlo::test

@@ -136,8 +136,9 @@ TEST_F(CliTest, ReadOnlyDatabaseReadsButRefusesWrites) {
                            QString::number(set.code), set.err.trimmed()}
             .join(u'|');
     });
-    EXPECT_EQ(result, u"0|vexlo-cli: Приложению недостаточно прав для записи в файл базы данных: "_s +
-                          db + u"|8080|1|vexlo-cli: attempt to write a readonly database"_s);
+    EXPECT_EQ(result,
+              u"0|vexlo-cli: Приложению недостаточно прав для записи в файл базы данных: "_s + db +
+                  u"|8080|1|vexlo-cli: attempt to write a readonly database"_s);
 }
 
 TEST(CliStatusSink, PrintsNewLinesAndRewritesReplacedOnesOnATerminal) {

@@ -168,7 +168,8 @@ TEST(DataModule, WriteProbeWarnsOnceWithTheFullPathOnAReadOnlyFile) {
         EXPECT_FALSE(dm.CheckDatabase());
         EXPECT_TRUE(messages.texts.isEmpty()) << "a writable file gives no message";
     }
-    ASSERT_TRUE(QFile::setPermissions(file, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+    ASSERT_TRUE(
+        QFile::setPermissions(file, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
     const QString result = test::runUnprivileged([&] {
         Messages messages;
         // Named directly: this user may not write the folder, which would otherwise send the
@@ -183,6 +184,6 @@ TEST(DataModule, WriteProbeWarnsOnceWithTheFullPathOnAReadOnlyFile) {
         out << messages.texts;
         return out.join(u'\n');
     });
-    EXPECT_EQ(result, u"open\n1\nПриложению недостаточно прав для записи в файл базы данных: "_s +
-                          file);
+    EXPECT_EQ(result,
+              u"open\n1\nПриложению недостаточно прав для записи в файл базы данных: "_s + file);
 }

@@ -12,10 +12,8 @@ TEST(DateValue, DaysSinceTheBaseDayWithTimeAsFraction) {
         QTime time;
         double value;
     } cases[] = {
-        {QDate(1899, 12, 30), QTime(0, 0), 0.0},
-        {QDate(1900, 1, 1), QTime(0, 0), 2.0},
-        {QDate(2000, 2, 29), QTime(12, 0), 36585.5},
-        {QDate(2026, 12, 14), QTime(6, 0), 46370.25},
+        {QDate(1899, 12, 30), QTime(0, 0), 0.0},     {QDate(1900, 1, 1), QTime(0, 0), 2.0},
+        {QDate(2000, 2, 29), QTime(12, 0), 36585.5}, {QDate(2026, 12, 14), QTime(6, 0), 46370.25},
         {QDate(1899, 12, 29), QTime(6, 0), -1.25}, // before the base day the time still adds
     };
     for (const auto &c : cases) {
@@ -46,9 +44,9 @@ TEST(DateValue, ReadsTheIsoFormByPosition) {
     EXPECT_TRUE(parseDateTimeByPosition(u"2026/12/14T13.45.30"_s).has_value());
     EXPECT_TRUE(parseDateTimeByPosition(u"2026-12-14 13:45:30.999 extra"_s).has_value());
 
-    for (const QString &bad : {u""_s, u"2026-12-14"_s, u"2026-02-30 00:00:00"_s,
-                               u"2026-13-01 00:00:00"_s, u"2026-12-14 24:00:00"_s,
-                               u"2026-12-14 10:60:00"_s, u"20x6-12-14 10:00:00"_s,
-                               u"0000-01-01 00:00:00"_s, u"2026-1-14  10:00:00"_s})
+    for (const QString &bad :
+         {u""_s, u"2026-12-14"_s, u"2026-02-30 00:00:00"_s, u"2026-13-01 00:00:00"_s,
+          u"2026-12-14 24:00:00"_s, u"2026-12-14 10:60:00"_s, u"20x6-12-14 10:00:00"_s,
+          u"0000-01-01 00:00:00"_s, u"2026-1-14  10:00:00"_s})
         EXPECT_FALSE(parseDateTimeByPosition(bad).has_value()) << bad.toStdString();
 }

@@ -17,10 +17,10 @@ void expectCases() {
         QString text;
         double value;
     } cases[] = {
-        {u"1.5"_s, 1.5},      {u"1,5"_s, 1.5},     {u"-3,25"_s, -3.25}, {u" 2 "_s, 2},
-        {u"31.2574"_s, 31.2574}, {u"1e3"_s, 1000}, {u"+7"_s, 7},        {u""_s, 0},
-        {u"abc"_s, 0},        {u"1,234.5"_s, 0},   {u"12abc"_s, 0},     {u"inf"_s, 0},
-        {u"nan"_s, 0},        {u"0x10"_s, 0},      {u"1 000"_s, 0},
+        {u"1.5"_s, 1.5},         {u"1,5"_s, 1.5},   {u"-3,25"_s, -3.25}, {u" 2 "_s, 2},
+        {u"31.2574"_s, 31.2574}, {u"1e3"_s, 1000},  {u"+7"_s, 7},        {u""_s, 0},
+        {u"abc"_s, 0},           {u"1,234.5"_s, 0}, {u"12abc"_s, 0},     {u"inf"_s, 0},
+        {u"nan"_s, 0},           {u"0x10"_s, 0},    {u"1 000"_s, 0},
     };
     for (const auto &c : cases)
         EXPECT_DOUBLE_EQ(StrToFloatEnh(c.text), c.value) << c.text.toStdString();
@@ -31,7 +31,8 @@ void expectCases() {
 // The same results whatever decimal separator the process locale uses.
 TEST(StrToFloatEnh, IndependentOfTheLocale) {
     const QLocale saved;
-    for (QLocale::Language lang : {QLocale::C, QLocale::English, QLocale::Russian, QLocale::German}) {
+    for (QLocale::Language lang :
+         {QLocale::C, QLocale::English, QLocale::Russian, QLocale::German}) {
         QLocale::setDefault(QLocale(lang));
         SCOPED_TRACE(QLocale().name().toStdString());
         expectCases();

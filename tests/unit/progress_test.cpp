@@ -61,13 +61,13 @@ TEST(Progress, PercentageAndKilobytes) {
 
 TEST(Progress, GeneralRuleDeliversOnNewPercentOrAfterAReplacingReport) {
     runTable<CustomProgressFilter>({
-        {0, 0, false, {}, true},                // the first report always passes, even at 0 %
-        {0, 0, false, {}, false},               // same percentage
-        {0, 10, false, u"new text"_s, false},   // a new comment alone does not pass
-        {1, 10, false, {}, true},               // 10 %
-        {1, 10, true, u"size"_s, false},        // same percentage, last one did not replace
-        {2, 10, true, u"size"_s, true},         // 20 %, replacing
-        {2, 10, false, {}, true},               // passes because the last one replaced
+        {0, 0, false, {}, true},              // the first report always passes, even at 0 %
+        {0, 0, false, {}, false},             // same percentage
+        {0, 10, false, u"new text"_s, false}, // a new comment alone does not pass
+        {1, 10, false, {}, true},             // 10 %
+        {1, 10, true, u"size"_s, false},      // same percentage, last one did not replace
+        {2, 10, true, u"size"_s, true},       // 20 %, replacing
+        {2, 10, false, {}, true},             // passes because the last one replaced
         {2, 10, false, {}, false},
     });
 }
@@ -75,8 +75,8 @@ TEST(Progress, GeneralRuleDeliversOnNewPercentOrAfterAReplacingReport) {
 TEST(Progress, UpdateRuleDeliversOnNewPercentOrNewComment) {
     runTable<UpdateProgressFilter>({
         {0, 0, false, u"Клиентское приложение ... проверка обновлений"_s, true},
-        {0, 0, true, u"Клиентское приложение ... последняя версия"_s, true}, // same %, new text
-        {0, 0, false, {}, false},                                            // same %, no text
+        {0, 0, true, u"Клиентское приложение ... последняя версия"_s, true},   // same %, new text
+        {0, 0, false, {}, false},                                              // same %, no text
         {0, 0, false, u"Клиентское приложение ... последняя версия"_s, false}, // text repeated
         {1, 3, false, {}, true},
         {2, 3, false, {}, true},

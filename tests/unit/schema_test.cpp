@@ -37,9 +37,9 @@ TEST_F(SchemaTest, NewFileHasEveryTableAndIndexEmpty) {
     EXPECT_FALSE(tables.contains(u"sindex_pitem_content"_s)) << "shadow tables are not listed";
     EXPECT_EQ(listIndexes(db),
               (QStringList{u"Index_FPLISTID"_s, u"Index_FPPITEMID"_s, u"Index_ITEMID"_s,
-                           u"Index_ITVERID"_s, u"Index_PID"_s, u"Index_PRICEID"_s,
-                           u"Index_PVID"_s, u"Index_SUPPLIERID"_s, u"Index_TREEID"_s,
-                           u"Index_ZXLISTID"_s, u"Index_itver_PRICEID"_s}));
+                           u"Index_ITVERID"_s, u"Index_PID"_s, u"Index_PRICEID"_s, u"Index_PVID"_s,
+                           u"Index_SUPPLIERID"_s, u"Index_TREEID"_s, u"Index_ZXLISTID"_s,
+                           u"Index_itver_PRICEID"_s}));
     for (const auto &[table, count] : tableRowCounts(db))
         EXPECT_EQ(count, 0) << table.toStdString();
 }
@@ -148,7 +148,8 @@ TEST(SqliteConnection, BusyIsRetriedThenReported) {
 TEST(SqliteConnection, ExecStopsAtANulByte) {
     SqliteConnection db(u":memory:"_s);
     db.open();
-    db.exec(QString::fromUtf16(u"create table t (x); insert into t values (1);\0 insert into t values (2);", 72));
+    db.exec(QString::fromUtf16(
+        u"create table t (x); insert into t values (1);\0 insert into t values (2);", 72));
     Statement st = db.prepare(u"select count(*) from t");
     ASSERT_TRUE(st.step());
     EXPECT_EQ(st.columnInt(0), 1);

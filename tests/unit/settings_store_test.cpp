@@ -24,7 +24,8 @@ protected:
     // Rows changed on the connection since it opened.
     int changes() const { return sqlite3_total_changes(db.handle()); }
     QString stored(int id) {
-        Statement st = db.prepare(u"select typeof(PVAL) || ':' || PVAL from zx_params where ID = ?");
+        Statement st =
+            db.prepare(u"select typeof(PVAL) || ':' || PVAL from zx_params where ID = ?");
         st.bind(1, id);
         return st.step() ? st.columnText(0) : u"<no row>"_s;
     }

@@ -19,8 +19,8 @@ namespace vexlo::test {
 
 TempFolder::TempFolder() {
     QFile::setPermissions(m_dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
-                                            QFile::ReadGroup | QFile::ExeGroup |
-                                            QFile::ReadOther | QFile::ExeOther);
+                                            QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther |
+                                            QFile::ExeOther);
 }
 
 QString runUnprivileged(const std::function<QString()> &body) {
@@ -39,7 +39,8 @@ QString runUnprivileged(const std::function<QString()> &body) {
         const QByteArray out = body().toUtf8();
         qsizetype written = 0;
         while (written < out.size()) {
-            const ssize_t n = write(fds[1], out.constData() + written, size_t(out.size() - written));
+            const ssize_t n =
+                write(fds[1], out.constData() + written, size_t(out.size() - written));
             if (n <= 0)
                 break;
             written += n;

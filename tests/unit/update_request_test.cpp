@@ -31,9 +31,9 @@ protected:
 } // namespace
 
 TEST_F(RequestListsTest, NewDatabaseSendsEmptyListsAndCatalogueZero) {
-    const QString q = updateQuery(settings.GetIntParamByID(Param::AccountId, 0),
-                                  settings.GetIntParamByID(Param::CatalogPackageNo, 0), lists(),
-                                  u"KEY"_s);
+    const QString q =
+        updateQuery(settings.GetIntParamByID(Param::AccountId, 0),
+                    settings.GetIntParamByID(Param::CatalogPackageNo, 0), lists(), u"KEY"_s);
     EXPECT_EQ(q, u"?USERID=0&CATBKNO=0&BKNO=&PRICEID=&IGNORE=&ITVER=&OPKEY=KEY"_s);
 }
 
@@ -110,9 +110,8 @@ TEST(CheckUpdatesResponse, DataModuleStateFollowsTheAnswer) {
     o.folders = {dir.path(), dir.path() + u"/u"_s};
     TDM dm(std::move(o));
     QStringList panel;
-    QObject::connect(&dm, &TDM::statusPanelChanged, [&](int p, const QString &t) {
-        panel << QString::number(p) + u':' + t;
-    });
+    QObject::connect(&dm, &TDM::statusPanelChanged,
+                     [&](int p, const QString &t) { panel << QString::number(p) + u':' + t; });
     dm.CheckUpdatesResponse(
         uR"(Response: successfully full catalog,0,1,x,y,"2011-04-11 08:31:36",Каталог|<br>)"_s);
     EXPECT_TRUE(dm.FUpdatesAvalaible);

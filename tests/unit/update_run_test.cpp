@@ -59,9 +59,10 @@ TEST_F(DataModuleRunTest, RecalculationWithoutDownloadReportsEveryStep) {
     EXPECT_FALSE(dm->inUpdateMode());
     const QStringList lines = linesOldestFirst();
     ASSERT_EQ(lines.size(), 6) << lines.join(u'\n').toStdString();
-    EXPECT_EQ(lines.mid(0, 4),
-              (QStringList{u"Удаление устаревших данных"_s, u"Пересчет цен позиций из прайс листов"_s,
-                           u"Пересчет цен в каталоге"_s, u"Обновление поискового индекса"_s}));
+    EXPECT_EQ(
+        lines.mid(0, 4),
+        (QStringList{u"Удаление устаревших данных"_s, u"Пересчет цен позиций из прайс листов"_s,
+                     u"Пересчет цен в каталоге"_s, u"Обновление поискового индекса"_s}));
     EXPECT_EQ(lines[4], QString(74, u'-'));
     EXPECT_TRUE(lines[5].startsWith(u"Завершено, "_s) && lines[5].endsWith(u"c"_s));
     EXPECT_EQ(status.percent(), 100);
@@ -97,15 +98,17 @@ TEST_F(DataModuleRunTest, IdleRuleStartsAFullRunOnlyWhenAwayAndUpdatesWait) {
     ASSERT_TRUE(test::waitUntil([&] { return events.contains(u"ended"_s); }, 10000));
     EXPECT_EQ(linesOldestFirst().value(0), u"Клиентское приложение ... последняя версия"_s)
         << "a full run asks the server first";
-    EXPECT_TRUE(linesOldestFirst().contains(u"Получение списка обновлений ... обновлений не найдено"_s));
+    EXPECT_TRUE(
+        linesOldestFirst().contains(u"Получение списка обновлений ... обновлений не найдено"_s));
     dm->IdleTimerTick();
     EXPECT_EQ(events.count(u"entered"_s), 1) << "the update panel is still shown";
     ASSERT_TRUE(test::waitUntil([&] { return events.contains(u"left"_s); }, 10000));
 }
 
 TEST_F(DataModuleRunTest, ClosingWaitsForTheRun) {
-    dm->Connection.exec(u"insert into zx_item (ID, PN, DESCR) values (1, 'ST3500', 'Диск');"
-                        "insert into zx_pitem (ID, ITEMID, PN, VENDCODE, DESCR) values (7, 1, 'ST3500', 'S1', 'Диск')"_s);
+    dm->Connection.exec(
+        u"insert into zx_item (ID, PN, DESCR) values (1, 'ST3500', 'Диск');"
+        "insert into zx_pitem (ID, ITEMID, PN, VENDCODE, DESCR) values (7, 1, 'ST3500', 'S1', 'Диск')"_s);
     const QString file = dm->FDatabaseLocation;
     ASSERT_TRUE(dm->UpdateDB2(false, true, true, true));
     dm.reset(); // the run ends before the connection closes

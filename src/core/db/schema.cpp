@@ -77,11 +77,10 @@ constexpr std::array kFullText = {
 // Table names in the order the schema creates them.
 const QStringList &schemaTableOrder() {
     static const QStringList order = {
-        u"cfg_item"_s,    u"cfg_list"_s, u"user_price_info"_s, u"user_item"_s,
-        u"zx_params"_s,   u"zx_report"_s, u"mn_curse"_s,       u"zx_fp"_s,
-        u"zx_list"_s,     u"zx_pitem"_s, u"zx_prices"_s,       u"zx_pv"_s,
-        u"zx_supplier"_s, u"zx_itver"_s, u"zx_item"_s,         u"zx_tree"_s,
-        u"zx_vendor"_s,   u"sindex_pitem"_s, u"sindex_item"_s,
+        u"cfg_item"_s,  u"cfg_list"_s,  u"user_price_info"_s, u"user_item"_s,   u"zx_params"_s,
+        u"zx_report"_s, u"mn_curse"_s,  u"zx_fp"_s,           u"zx_list"_s,     u"zx_pitem"_s,
+        u"zx_prices"_s, u"zx_pv"_s,     u"zx_supplier"_s,     u"zx_itver"_s,    u"zx_item"_s,
+        u"zx_tree"_s,   u"zx_vendor"_s, u"sindex_pitem"_s,    u"sindex_item"_s,
     };
     return order;
 }
@@ -114,8 +113,8 @@ void confirmFullTextModule(SqliteConnection &db) {
 }
 
 QStringList listTables(SqliteConnection &db) {
-    Statement st = db.prepare(
-        u"select name, sql from sqlite_master where type = 'table' order by name");
+    Statement st =
+        db.prepare(u"select name, sql from sqlite_master where type = 'table' order by name");
     QStringList names;
     QStringList virtualTables;
     while (st.step()) {

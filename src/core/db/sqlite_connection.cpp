@@ -16,8 +16,8 @@ constexpr int kBusyRetries = 8;
 constexpr auto kBusyPause = std::chrono::milliseconds(10);
 
 [[noreturn]] void throwFor(sqlite3 *db, int rc) {
-    const QString msg = db ? QString::fromUtf8(sqlite3_errmsg(db))
-                           : QString::fromUtf8(sqlite3_errstr(rc));
+    const QString msg =
+        db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
     throw DbError(db ? sqlite3_extended_errcode(db) : rc, msg);
 }
 
@@ -66,8 +66,8 @@ void SqliteConnection::open(Access access, Threading threading) {
     const QByteArray name = m_fileName.toUtf8();
     const int rc = sqlite3_open_v2(name.constData(), &db, flags, nullptr);
     if (rc != SQLITE_OK) {
-        const QString msg = db ? QString::fromUtf8(sqlite3_errmsg(db))
-                               : QString::fromUtf8(sqlite3_errstr(rc));
+        const QString msg =
+            db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
         const int code = db ? sqlite3_extended_errcode(db) : rc;
         sqlite3_close_v2(db);
         throw DbError(code, msg);
@@ -183,8 +183,8 @@ Statement &Statement::bind(int index, double value) {
 Statement &Statement::bind(int index, QStringView value) {
     const QByteArray utf8 = value.toUtf8();
     // A null QString would bind NULL; the text bound is always a text, possibly empty.
-    check(sqlite3_bind_text(m_stmt, index, utf8.isNull() ? "" : utf8.constData(),
-                            int(utf8.size()), SQLITE_TRANSIENT));
+    check(sqlite3_bind_text(m_stmt, index, utf8.isNull() ? "" : utf8.constData(), int(utf8.size()),
+                            SQLITE_TRANSIENT));
     return *this;
 }
 
@@ -205,8 +205,7 @@ bool Statement::step() {
         // A statement that has not returned rows yet starts over cleanly after a reset; one in
         // the middle of its rows can only be stepped again where it stands, which SQLite
         // allows after SQLITE_BUSY but not after SQLITE_LOCKED.
-        const bool retryable =
-            isBusy(rc) && (!m_rowsSinceReset || (rc & 0xff) == SQLITE_BUSY);
+        const bool retryable = isBusy(rc) && (!m_rowsSinceReset || (rc & 0xff) == SQLITE_BUSY);
         if (retryable && attempt < kBusyRetries) {
             std::this_thread::sleep_for(kBusyPause);
             if (!m_rowsSinceReset)

@@ -30,7 +30,7 @@ class Statement;
 class SqliteConnection {
 public:
     enum class Threading {
-        Serialized, // shared by threads: the main connection
+        Serialized,  // shared by threads: the main connection
         SingleThread // owned by one worker at a time
     };
     enum class Access { ReadWriteCreate, ReadWrite, ReadOnly };

@@ -10,11 +10,11 @@
 
 #include <QCoreApplication>
 #include <QDebug>
-#include <QPointer>
-#include <QThread>
 #include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
+#include <QPointer>
+#include <QThread>
 
 #include <array>
 
@@ -127,8 +127,7 @@ void TDM::create() {
         }
         if (!Connection.isOpen())
             throw DbError(14 /* SQLITE_CANTOPEN */,
-                          m_openError.isEmpty() ? u"unable to open database file"_s
-                                                : m_openError);
+                          m_openError.isEmpty() ? u"unable to open database file"_s : m_openError);
         confirmFullTextModule(Connection);
         if (m_createdAtStart)
             createFullTextTables(Connection);

@@ -124,10 +124,10 @@ public:
     QString FDatabaseLocation;
 
     // Settings kept in memory; zero until the creation steps read them.
-    int InternalCurse = 0;           // 1501
-    double InternalCurseAddon = 0;   // 1502
-    bool FOpenSavedWindows = false;  // 1503
-    bool UseSearchIndex = false;     // 1506
+    int InternalCurse = 0;          // 1501
+    double InternalCurseAddon = 0;  // 1502
+    bool FOpenSavedWindows = false; // 1503
+    bool UseSearchIndex = false;    // 1506
 
     bool FUpdatesAvalaible = false;
     QString UpdateHint;
@@ -139,7 +139,8 @@ public:
     TPriceHintSettings PriceHint;
     void LoadPriceHintSettings();
     void SavePriceHintSettings();
-    QString GetUniPriceHint(double UniPrice, double OrPrice, int OrPriceType, bool ShowOrPrice) const;
+    QString GetUniPriceHint(double UniPrice, double OrPrice, int OrPriceType,
+                            bool ShowOrPrice) const;
 
     // Today's rates (roubles per dollar and per euro; 0 = not known) and their day.
     double TodayUSDCurse = 0;

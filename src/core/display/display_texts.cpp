@@ -72,9 +72,9 @@ QString stockDigitText(int digit, StockText use) {
 }
 
 QString cityCaption(int position, CityOrder order) {
-    static const QString cities[8] = {u"Москва"_s,         u"С.Петербург"_s, u"Екатеринбург"_s,
-                                      u"Новосибирск"_s,    u"Ростов на Дону"_s, u"Самара"_s,
-                                      u"Челябинск"_s,      u"Н.Новгород"_s};
+    static const QString cities[8] = {u"Москва"_s,      u"С.Петербург"_s,    u"Екатеринбург"_s,
+                                      u"Новосибирск"_s, u"Ростов на Дону"_s, u"Самара"_s,
+                                      u"Челябинск"_s,   u"Н.Новгород"_s};
     if (position < 0 || position > 7)
         return {};
     if (order == CityOrder::OfferGrids && (position == 4 || position == 5))

@@ -120,7 +120,8 @@ QString GetUniPriceHint(const TPriceHintSettings &s, const PriceHintRates &r, do
     }
     if (r.InternalCurse != 1) {
         if (r.InternalCurseAddon > 0)
-            label += u" по курсу ЦБРФ + "_s + formatPlainNumber(r.InternalCurseAddon, locale) + u'%';
+            label +=
+                u" по курсу ЦБРФ + "_s + formatPlainNumber(r.InternalCurseAddon, locale) + u'%';
         else if (r.InternalCurseAddon < 0)
             label += u" по курсу ЦБРФ "_s + formatPlainNumber(r.InternalCurseAddon, locale) + u'%';
     }
@@ -141,16 +142,36 @@ QString GetUniPriceHint(const TPriceHintSettings &s, const PriceHintRates &r, do
         double v = 0;
         bool known = true;
         switch (r.InternalCurse * 10 + p.type) {
-        case 1: v = u * m * k * usd; break;             // dollars -> roubles
-        case 2: v = u * m * k; break;                   // dollars -> dollars
-        case 3: v = u * m * usd / eur * k; break;       // dollars -> euros
-        case 11: v = u * m; break;                      // roubles -> roubles
-        case 12: v = u * m / usd; break;                // roubles -> dollars
-        case 13: v = u * m / eur; break;                // roubles -> euros
-        case 21: v = u * m * k * eur; break;            // euros -> roubles
-        case 22: v = u * m * eur / usd * k; break;      // euros -> dollars
-        case 23: v = u * m * k; break;                  // euros -> euros
-        default: known = false; break;
+        case 1:
+            v = u * m * k * usd;
+            break; // dollars -> roubles
+        case 2:
+            v = u * m * k;
+            break; // dollars -> dollars
+        case 3:
+            v = u * m * usd / eur * k;
+            break; // dollars -> euros
+        case 11:
+            v = u * m;
+            break; // roubles -> roubles
+        case 12:
+            v = u * m / usd;
+            break; // roubles -> dollars
+        case 13:
+            v = u * m / eur;
+            break; // roubles -> euros
+        case 21:
+            v = u * m * k * eur;
+            break; // euros -> roubles
+        case 22:
+            v = u * m * eur / usd * k;
+            break; // euros -> dollars
+        case 23:
+            v = u * m * k;
+            break; // euros -> euros
+        default:
+            known = false;
+            break;
         }
         if (known)
             lines[n] = formatNumber(v, 8, locale);
@@ -163,7 +184,7 @@ QString GetUniPriceHint(const TPriceHintSettings &s, const PriceHintRates &r, do
         if (!p.enabled)
             continue;
         lines[n] = QString(width - lines[n].size() + 1, u' ') + lines[n];
-        const QString currency = p.type == 1 ? u"  RUB + "_s
+        const QString currency = p.type == 1   ? u"  RUB + "_s
                                  : p.type == 2 ? u"  USD + "_s
                                  : p.type == 3 ? u"  EUR + "_s
                                                : QString();

@@ -29,11 +29,11 @@ struct TExportLayout {
     // The colours of workbook palette entries 56 to 63 (the window passes the eight fills).
     std::array<qint64, 8> ExcelColorPalette{0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF,
                                             0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF};
-    QStringList ColumnWidth;      // characters per column, decimal text
+    QStringList ColumnWidth; // characters per column, decimal text
     QStringList ColumnsAlignment; // "По левому краю", "По центру", "По правому краю" or other
-    int ExportFormatIndex = 0;    // header mode; 3 groups the workbook's rows under headers
-    QDate SheetDate;              // names the sheet "dd-mm-yyyy"
-    QString Title;                // the HTML title: the file name without its folder
+    int ExportFormatIndex = 0; // header mode; 3 groups the workbook's rows under headers
+    QDate SheetDate;           // names the sheet "dd-mm-yyyy"
+    QString Title;             // the HTML title: the file name without its folder
 };
 
 using TFormattedRows = std::vector<QStringList>;

@@ -20,9 +20,9 @@ enum class RequestKind {
 
 struct RequestPattern {
     int tries;
-    int pauseMs;                      // between tries
-    std::array<int, 4> timeoutsMs;    // per try; 0 is the client's default
-    bool retryEmptyBody;              // an empty body counts as a failed try
+    int pauseMs;                   // between tries
+    std::array<int, 4> timeoutsMs; // per try; 0 is the client's default
+    bool retryEmptyBody;           // an empty body counts as a failed try
 };
 
 const RequestPattern &requestPattern(RequestKind kind);
@@ -33,10 +33,10 @@ void setRequestTimingScale(double scale);
 int scaledMs(int ms);
 
 struct RequestHooks {
-    std::function<void()> beforeTry;        // e.g. report 0 %
-    std::function<void()> afterFailedTry;   // e.g. report 0 % again
+    std::function<void()> beforeTry;              // e.g. report 0 %
+    std::function<void()> afterFailedTry;         // e.g. report 0 % again
     std::function<bool(qint64, qint64)> progress; // receive progress; false aborts
-    std::function<bool()> stopRequested;    // checked before each try
+    std::function<bool()> stopRequested;          // checked before each try
 };
 
 struct RequestOutcome {

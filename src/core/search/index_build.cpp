@@ -33,7 +33,7 @@ constexpr auto kSelectItemPositions =
     u"zx_pitem."
     u"ITEMID"
     u"," VEXLO_POSITION_RAW_TEXT u" from zx_pitem left join zx_vendor on "
-                                 u"zx_vendor.ID=zx_pitem.VENDORID "
+    u"zx_vendor.ID=zx_pitem.VENDORID "
     u"where +zx_pitem.ITEMID>0 order by +zx_pitem.ITEMID,zx_pitem.ID";
 constexpr auto kSelectItems =
     u"select zx_item.ID,zx_item.PN||\" \"||zx_item.DESCR||"

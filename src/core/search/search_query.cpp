@@ -79,18 +79,9 @@ std::vector<SearchRow> collect(Statement &st, const std::function<bool()> &stop,
 }
 
 SearchRow positionRow(const Statement &st, const QLocale &locale) {
-    return {intField(st, 0),
-            st.columnText(1),
-            st.columnText(2),
-            st.columnText(3),
-            st.columnText(4),
-            realField(st, 6, locale),
-            intField(st, 7),
-            realField(st, 8, locale),
-            intField(st, 9),
-            realField(st, 10, locale),
-            intField(st, 11),
-            st.columnText(12),
+    return {intField(st, 0),  st.columnText(1),          st.columnText(2), st.columnText(3),
+            st.columnText(4), realField(st, 6, locale),  intField(st, 7),  realField(st, 8, locale),
+            intField(st, 9),  realField(st, 10, locale), intField(st, 11), st.columnText(12),
             st.columnText(5)};
 }
 
@@ -142,18 +133,18 @@ std::vector<SearchRow> searchPositions(SqliteConnection &db, const SearchRequest
         return {};
     QStringList vendorIds;
     {
-        Statement st = db.prepare(u"select ID from zx_vendor where "_s +
-                                  perWord(u"(NME LIKE '%' || ? || '%')"_s, words.size(), u" and "_s));
+        Statement st =
+            db.prepare(u"select ID from zx_vendor where "_s +
+                       perWord(u"(NME LIKE '%' || ? || '%')"_s, words.size(), u" and "_s));
         for (int i = 0; i < words.size(); ++i)
             st.bind(i + 1, words[i]);
         while (st.step())
             vendorIds.append(QString::number(st.columnInt64(0)));
     }
     const QString like = u"(p.PN||p.DESCR||p.VENDCODE LIKE '%' || ? || '%')"_s;
-    const QString condition =
-        vendorIds.isEmpty() ? like
-                            : u"((p.VENDORID in ("_s + vendorIds.join(u',') + u")) or ("_s + like +
-                                  u"))"_s;
+    const QString condition = vendorIds.isEmpty() ? like
+                                                  : u"((p.VENDORID in ("_s + vendorIds.join(u',') +
+                                                        u")) or ("_s + like + u"))"_s;
     Statement st = db.prepare(
         kPositionColumns +
         u"from zx_pitem as p left join zx_list on zx_list.ID=p.ZXLISTID left join zx_vendor on "

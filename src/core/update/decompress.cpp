@@ -70,9 +70,8 @@ void DecompressStream(QIODevice &aSource, QIODevice &aTarget) {
 QByteArray inflateZlib(QByteArrayView data) {
     Inflater inflater;
     QByteArray out;
-    const bool done = inflater.feed(data.data(), data.size(), [&out](const char *d, qsizetype len) {
-        out.append(d, len);
-    });
+    const bool done = inflater.feed(data.data(), data.size(),
+                                    [&out](const char *d, qsizetype len) { out.append(d, len); });
     if (!done)
         throw DecompressError("zlib: unexpected end of compressed data");
     return out;

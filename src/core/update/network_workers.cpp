@@ -82,9 +82,9 @@ void TThreadReport::execute() {
         {"EMAIL", encodeReportField(Email).toLatin1()},
         {"REPORT", encodeReportField(Report).toLatin1()},
     };
-    const RequestOutcome r = performRequest(
-        RequestKind::ErrorReport, serverAddress(ServerUrl, u"/it_zx/report.php"_s), Proxy, {},
-        &form);
+    const RequestOutcome r =
+        performRequest(RequestKind::ErrorReport, serverAddress(ServerUrl, u"/it_zx/report.php"_s),
+                       Proxy, {}, &form);
     if (r.ok)
         Response = fromCp1251(r.body);
 }
@@ -95,9 +95,9 @@ void TServicePriceListDownloadThread::execute() {
     ErrorOccured.clear();
     try {
         const RequestHooks hooks = reportingHooks(DownloadProgress::PercentOnly, true);
-        const QString url = serverAddress(ServerUrl, u"/zx3/getprice.php?USERID="_s +
-                                                          QString::number(UserId) +
-                                                          u"&FILEID="_s + QString::number(FileId));
+        const QString url =
+            serverAddress(ServerUrl, u"/zx3/getprice.php?USERID="_s + QString::number(UserId) +
+                                         u"&FILEID="_s + QString::number(FileId));
         RequestOutcome r = performRequest(RequestKind::PriceFile, url, Proxy, hooks);
         if (r.ok)
             Outp = std::move(r.body);

@@ -25,7 +25,8 @@ UpdateRequestLists buildRequestLists(SqliteConnection &db, const SettingsStore &
             if (st.columnInt(1) != 0)
                 continue;
             const int id = st.columnInt(0);
-            bkno.append(QString::number(settings.GetIntParamByID(Param::priceListPackageNo(id), 0)));
+            bkno.append(
+                QString::number(settings.GetIntParamByID(Param::priceListPackageNo(id), 0)));
             priceIds.append(QString::number(id));
             itver.append(QString::number(st.columnInt(2)));
         }
@@ -92,10 +93,9 @@ std::optional<QStringList> parseCheckUpdatesResponse(const QString &response) {
     }
     QCollator collator{QLocale(QLocale::Russian, QLocale::Russia)};
     collator.setCaseSensitivity(Qt::CaseInsensitive);
-    std::stable_sort(entries.begin(), entries.end(),
-                     [&collator](const QString &a, const QString &b) {
-                         return collator.compare(a, b) < 0;
-                     });
+    std::stable_sort(
+        entries.begin(), entries.end(),
+        [&collator](const QString &a, const QString &b) { return collator.compare(a, b) < 0; });
     return entries;
 }
 

@@ -33,16 +33,16 @@ void TUpdateThread::reportProgress(qint64 done, qint64 total, bool replaceCommen
 
 QString TUpdateThread::checkClientVersion() {
     const RequestHooks hooks = reportingHooks(DownloadProgress::PercentOnly);
-    const QString url = serverAddress(ServerUrl, u"/zx2/check_client_ver3.php"_s +
-                                                     clientVersionQuery(UserId));
+    const QString url =
+        serverAddress(ServerUrl, u"/zx2/check_client_ver3.php"_s + clientVersionQuery(UserId));
     const RequestOutcome r = performRequest(RequestKind::ClientVersionCheck, url, Proxy, hooks);
     return r.ok ? fromCp1251(r.body) : r.lastError;
 }
 
 QByteArray TUpdateThread::requestPackage() {
-    const QString url =
-        serverAddress(ServerUrl, u"/zx2/getupdates.php"_s +
-                                     updateQueryFromDatabase(*Connection, SettingsStore(*Connection)));
+    const QString url = serverAddress(
+        ServerUrl, u"/zx2/getupdates.php"_s +
+                       updateQueryFromDatabase(*Connection, SettingsStore(*Connection)));
     const RequestHooks hooks = reportingHooks(DownloadProgress::PercentAndSize);
     RequestOutcome r = performRequest(RequestKind::UpdatePackage, url, Proxy, hooks);
     return r.ok ? std::move(r.body) : r.lastError.toUtf8();
@@ -133,8 +133,9 @@ void TUpdateThread::execute() {
         step("deletion of unwanted columns", [this] { deleteUnwantedColumns(); });
         if (ReculcPItem) {
             reportProgress(0, 0, false, u"Пересчет цен позиций из прайс листов"_s);
-            step("position prices",
-                 [&] { vexlo::ReculcPItem(*Connection, CurrencyIndex, CurrencyIndexAddon, report); });
+            step("position prices", [&] {
+                vexlo::ReculcPItem(*Connection, CurrencyIndex, CurrencyIndexAddon, report);
+            });
         }
         if (ReculcItem) {
             reportProgress(0, 0, false, u"Пересчет цен в каталоге"_s);

@@ -8,10 +8,13 @@ TCustomThreadClass::TCustomThreadClass(QObject *parent) : QThread(parent) {
     // QThread::finished is emitted on the worker's thread; queued to this object, which lives
     // on the user-interface thread, so the notification and the deletion happen there, in
     // that order.
-    connect(this, &QThread::finished, this, [this] {
-        emit terminated(this);
-        deleteLater();
-    }, Qt::QueuedConnection);
+    connect(
+        this, &QThread::finished, this,
+        [this] {
+            emit terminated(this);
+            deleteLater();
+        },
+        Qt::QueuedConnection);
 }
 
 void TCustomThreadClass::run() {
@@ -29,7 +32,8 @@ void TCustomThreadClass::runOnUiThread(const std::function<void()> &fn) {
 void TCustomThreadClass::deliver(const ProgressReport &report) {
     if (!OnSyncStatus)
         return;
-    runOnUiThread([this, report] { OnSyncStatus(report.percent, report.comment, report.replaceComment); });
+    runOnUiThread(
+        [this, report] { OnSyncStatus(report.percent, report.comment, report.replaceComment); });
 }
 
 void TCustomThreadClass::reportProgress(qint64 done, qint64 total, bool replaceComment,

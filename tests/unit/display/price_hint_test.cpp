@@ -70,9 +70,9 @@ TEST(PriceHint, CasesOfTheHint) {
               u" 300.00    руб\r\n\r\n  11.00  USD + 10% Цена 2"_s)
         << "roubles take no mark-up text";
 
-    EXPECT_EQ(GetUniPriceHint(only2, {2, -2, 30, 40}, 10, 0, 0, false, kEnglish)
-                  .section(u"\r\n"_s, 0, 0),
-              u" 10.00    EUR по курсу ЦБРФ -2%"_s);
+    EXPECT_EQ(
+        GetUniPriceHint(only2, {2, -2, 30, 40}, 10, 0, 0, false, kEnglish).section(u"\r\n"_s, 0, 0),
+        u" 10.00    EUR по курсу ЦБРФ -2%"_s);
 
     // The list price line, after an empty line, when the list-price column is hidden.
     EXPECT_EQ(GetUniPriceHint(only2, {1, 0, 30, 40}, 300, 1234.5, 2, true, kEnglish),

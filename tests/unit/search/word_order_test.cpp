@@ -45,7 +45,8 @@ TEST(WordOrder, AgreesWithTheCollatorInEveryLocale) {
                 << name << ": " << a.toStdString() << " / " << b.toStdString();
         }
         // Pairs the cheap path must not get wrong where letters combine.
-        for (const auto &[a, b] : {std::pair{u"aa"_s, u"b"_s}, {u"ch"_s, u"h"_s}, {u"Ёж"_s, u"ель"_s}})
+        for (const auto &[a, b] :
+             {std::pair{u"aa"_s, u"b"_s}, {u"ch"_s, u"h"_s}, {u"Ёж"_s, u"ель"_s}})
             EXPECT_EQ(sign(order.compare(a, b)), sign(collator.compare(a, b))) << name;
     }
     QLocale::setDefault(saved);

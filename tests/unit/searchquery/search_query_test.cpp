@@ -114,10 +114,10 @@ TEST_F(SearchTest, PositionSearchModes) {
 TEST_F(SearchTest, PositionRowFields) {
     const auto rows = searchPositions(db, {u"p5k"_s, SearchRequest::Substring, false, 0});
     ASSERT_EQ(rows.size(), 1u);
-    const SearchRow expected = {u"100"_s, u"Прайс А"_s, u"A1"_s, u"P5K-E"_s,
-                                u"Материнская плата ASUS P5K-E"_s, resultReal(99.5),
-                                u"22000000"_s, u"3000"_s, u"1"_s, resultReal(40644.5), u"0"_s,
-                                u""_s, u"ASUS"_s};
+    const SearchRow expected = {
+        u"100"_s,         u"Прайс А"_s,  u"A1"_s,   u"P5K-E"_s, u"Материнская плата ASUS P5K-E"_s,
+        resultReal(99.5), u"22000000"_s, u"3000"_s, u"1"_s,     resultReal(40644.5),
+        u"0"_s,           u""_s,         u"ASUS"_s};
     EXPECT_EQ(rows[0], expected);
 }
 
@@ -153,8 +153,9 @@ TEST(SearchWorker, ResultIsOneCommaListOfRowsAndEmptyOnFailure) {
         db.open();
         createSchema(db);
         createFullTextTables(db);
-        db.exec(u"insert into zx_pitem (ID, PN, DESCR, VENDCODE) values (1, 'A, \"B\"', 'x y', 'v');"
-                "insert into sindex_pitem (rowid, content) values (1, 'x y')"_s);
+        db.exec(
+            u"insert into zx_pitem (ID, PN, DESCR, VENDCODE) values (1, 'A, \"B\"', 'x y', 'v');"
+            "insert into sindex_pitem (rowid, content) values (1, 'x y')"_s);
     }
     auto run = [&](const QString &text) {
         auto *w = new TSearchReadData;
