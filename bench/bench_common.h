@@ -8,6 +8,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QString>
+#include <QStringList>
 
 #include <httplib.h>
 
@@ -16,6 +17,24 @@
 #include <variant>
 
 namespace vexlo::bench {
+
+// The options every data-set benchmark takes: --positions N (default a million) and --work DIR
+// (default a temporary folder the caller keeps).
+struct DataSetArgs {
+    int positions = 1'000'000;
+    QString work;
+};
+
+inline DataSetArgs dataSetArgs(const QStringList &args) {
+    DataSetArgs out;
+    for (qsizetype i = 1; i + 1 < args.size(); i += 2) {
+        if (args[i] == QStringLiteral("--positions"))
+            out.positions = args[i + 1].toInt();
+        else if (args[i] == QStringLiteral("--work"))
+            out.work = args[i + 1];
+    }
+    return out;
+}
 
 // A row value of the floors' raw inserts, bound by its own type.
 using Value = std::variant<std::monostate, qint64, double, QString>;

@@ -185,24 +185,13 @@ Fetch fetch(int port, const std::string &query) {
     return f;
 }
 
-void row(const char *what, const QString &value, const QString &floor, const QString &ratio) {
-    std::printf("| %-44s | %14s | %14s | %10s |\n", what, qPrintable(value), qPrintable(floor),
-                qPrintable(ratio));
-}
 
 } // namespace
 
 int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
-    int positions = 1'000'000;
-    QString work;
-    const QStringList args = app.arguments();
-    for (qsizetype i = 1; i + 1 < args.size(); i += 2) {
-        if (args[i] == u"--positions"_s)
-            positions = args[i + 1].toInt();
-        else if (args[i] == u"--work"_s)
-            work = args[i + 1];
-    }
+    const auto [positions, workArg] = bench::dataSetArgs(app.arguments());
+    QString work = workArg;
     QTemporaryDir temp;
     if (work.isEmpty())
         work = temp.path();
@@ -272,28 +261,26 @@ int main(int argc, char **argv) {
     const double budgetMb = 2.0 * double(cold.body.size()) / mb + 200.0;
     std::printf("\nupdate server, %d positions (%d price lists, %d items, %d answer blocks)\n\n",
                 summary.positions, summary.priceLists, summary.items, blocks);
-    row("figure", u"measured"_s, u"floor"_s, u"ratio"_s);
-    std::printf("|%s|%s|%s|%s|\n", std::string(46, '-').c_str(), std::string(16, '-').c_str(),
-                std::string(16, '-').c_str(), std::string(12, '-').c_str());
-    row("generate vs raw prepared inserts of its rows", QString::asprintf("%.2f s", generation),
+    bench::header();
+    bench::row("generate vs raw prepared inserts of its rows", QString::asprintf("%.2f s", generation),
         QString::asprintf("%.2f s", inserts), QString::asprintf("%.2f", generation / inserts));
-    row("full answer, first request vs bare zlib", QString::asprintf("%.2f s", cold.seconds),
+    bench::row("full answer, first request vs bare zlib", QString::asprintf("%.2f s", cold.seconds),
         QString::asprintf("%.2f s", compression),
         QString::asprintf("%.2f", cold.seconds / compression));
-    row("full answer, prepared vs bare zlib", QString::asprintf("%.2f s", warm.seconds),
+    bench::row("full answer, prepared vs bare zlib", QString::asprintf("%.2f s", warm.seconds),
         QString::asprintf("%.2f s", compression),
         QString::asprintf("%.3f", warm.seconds / compression));
-    row("server peak memory vs 2 x answer + 200 MB",
+    bench::row("server peak memory vs 2 x answer + 200 MB",
         QString::asprintf("%.0f MB", double(peakKb) / 1024.0),
         QString::asprintf("%.0f MB", budgetMb),
         QString::asprintf("%.2f", double(peakKb) / 1024.0 / budgetMb));
-    row("publish-day vs generate", QString::asprintf("%.2f s", publishing),
+    bench::row("publish-day vs generate", QString::asprintf("%.2f s", publishing),
         QString::asprintf("%.2f s", generation),
         QString::asprintf("%.2f", publishing / generation));
-    row("incremental answer vs full answer (time)", QString::asprintf("%.2f s", delta.seconds),
+    bench::row("incremental answer vs full answer (time)", QString::asprintf("%.2f s", delta.seconds),
         QString::asprintf("%.2f s", cold.seconds),
         QString::asprintf("%.2f", delta.seconds / cold.seconds));
-    row("incremental answer vs full answer (bytes)",
+    bench::row("incremental answer vs full answer (bytes)",
         QString::asprintf("%.1f MB", double(delta.body.size()) / mb),
         QString::asprintf("%.1f MB", double(cold.body.size()) / mb),
         QString::asprintf("%.3f", double(delta.body.size()) / double(cold.body.size())));

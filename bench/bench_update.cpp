@@ -303,15 +303,8 @@ ChildRun runChild(const QStringList &args) {
 
 int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
-    int positions = 1'000'000;
-    QString work;
-    const QStringList args = app.arguments();
-    for (qsizetype i = 1; i + 1 < args.size(); i += 2) {
-        if (args[i] == u"--positions"_s)
-            positions = args[i + 1].toInt();
-        else if (args[i] == u"--work"_s)
-            work = args[i + 1];
-    }
+    const auto [positions, workArg] = bench::dataSetArgs(app.arguments());
+    QString work = workArg;
     QTemporaryDir temp;
     if (work.isEmpty())
         work = temp.path();
