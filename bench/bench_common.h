@@ -9,20 +9,23 @@
 #include <QRegularExpression>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 
 #include <httplib.h>
 
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <variant>
 
 namespace vexlo::bench {
 
 // The options every data-set benchmark takes: --positions N (default a million) and --work DIR
-// (default a temporary folder the caller keeps).
+// (default a temporary folder that lives as long as the returned value).
 struct DataSetArgs {
     int positions = 1'000'000;
     QString work;
+    std::unique_ptr<QTemporaryDir> temporary;
 };
 
 inline DataSetArgs dataSetArgs(const QStringList &args) {
@@ -32,6 +35,10 @@ inline DataSetArgs dataSetArgs(const QStringList &args) {
             out.positions = args[i + 1].toInt();
         else if (args[i] == QStringLiteral("--work"))
             out.work = args[i + 1];
+    }
+    if (out.work.isEmpty()) {
+        out.temporary = std::make_unique<QTemporaryDir>();
+        out.work = out.temporary->path();
     }
     return out;
 }

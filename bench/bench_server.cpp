@@ -190,11 +190,9 @@ Fetch fetch(int port, const std::string &query) {
 
 int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
-    const auto [positions, workArg] = bench::dataSetArgs(app.arguments());
-    QString work = workArg;
-    QTemporaryDir temp;
-    if (work.isEmpty())
-        work = temp.path();
+    const bench::DataSetArgs benchArgs = bench::dataSetArgs(app.arguments());
+    const int positions = benchArgs.positions;
+    const QString &work = benchArgs.work;
     const QString data = QDir(work).filePath(u"data"_s);
 
     std::fprintf(stderr, "bench: generating %d positions in %s\n", positions, qPrintable(data));

@@ -303,11 +303,9 @@ ChildRun runChild(const QStringList &args) {
 
 int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
-    const auto [positions, workArg] = bench::dataSetArgs(app.arguments());
-    QString work = workArg;
-    QTemporaryDir temp;
-    if (work.isEmpty())
-        work = temp.path();
+    const bench::DataSetArgs benchArgs = bench::dataSetArgs(app.arguments());
+    const int positions = benchArgs.positions;
+    const QString &work = benchArgs.work;
     const QDir dir(work);
     const QString data = dir.filePath(u"update-data"_s);
     const QString client = dir.filePath(u"client.db"_s);
