@@ -160,8 +160,8 @@ TEST_F(ExportWorkerTest, CliExportsEachFormatWithTheDefaultProfile) {
                 "                   for c in range(s.row_len(r))))\n"_s,
                 out.file(u"p.xls"_s)});
     ASSERT_TRUE(xlrd.waitForFinished(20000));
-    if (xlrd.exitCode() != 0)
-        GTEST_SKIP() << "xlrd is not available: " << xlrd.readAllStandardError().toStdString();
+    // xlrd comes with the setup; a failure here is a workbook it cannot read.
+    ASSERT_EQ(xlrd.exitCode(), 0) << xlrd.readAllStandardError().toStdString();
     const QStringList rows = QString::fromUtf8(xlrd.readAllStandardOutput()).split(u'\n');
     ASSERT_GE(rows.size(), 7);
     EXPECT_EQ(rows[0], u"1:Идентификатор|1:Парт номер|1:Описание|1:Цена"_s);
