@@ -1,0 +1,764 @@
+#include "data_grid.h"
+
+#include "clipboard.h"
+#include "find_dialog.h"
+#include "grid_data_string.h"
+#include "grid_glyphs.h"
+#include "grid_header.h"
+#include "grid_layout.h"
+#include "grid_model.h"
+#include "open_with_system.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPainter>
+#include <QScrollBar>
+#include <QStyledItemDelegate>
+
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+
+namespace vexlo {
+
+namespace {
+
+constexpr int DetailIndent = 18;
+constexpr int DetailMaxRows = 10;
+constexpr int FilterMenuLimit = 1000;
+
+// Draws a cell: the row hook's colours under the text, then the glyph in the middle. A
+// detail row draws nothing: its view lies over it.
+class GridDelegate : public QStyledItemDelegate {
+public:
+    explicit GridDelegate(DataGrid *grid) : QStyledItemDelegate(grid), m_grid(grid) {}
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option,
+               const QModelIndex &index) const override {
+        const GridModel *model = m_grid->gridModel();
+        const int record = model->recordOfRow(index.row());
+        if (record < 0)
+            return;
+        QStyleOptionViewItem opt = option;
+        initStyleOption(&opt, index);
+        const bool selected = opt.state & QStyle::State_Selected;
+        if (m_grid->rowStyleHook()) {
+            const GridRowState state{model->data(), record, selected,
+                                     m_grid->currentIndex().row() == index.row(),
+                                     m_grid->hasFocus()};
+            const GridRowStyle style = m_grid->rowStyleHook()(state);
+            if (style.background && !selected)
+                painter->fillRect(opt.rect, *style.background);
+            if (style.foreground) {
+                opt.palette.setColor(QPalette::Text, *style.foreground);
+                opt.palette.setColor(QPalette::HighlightedText, *style.foreground);
+            }
+        }
+        opt.textElideMode = m_grid->fixedRowHeight() ? Qt::ElideRight : Qt::ElideNone;
+        QStyle *style = opt.widget ? opt.widget->style() : QApplication::style();
+        style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, opt.widget);
+
+        const int glyph = index.data(GridModel::GlyphRole).toInt();
+        if (glyph >= 0) {
+            const QImage &image = gridGlyph(glyph);
+            const QPoint at(opt.rect.center().x() - image.width() / 2 + 1,
+                            opt.rect.center().y() - image.height() / 2 + 1);
+            painter->drawImage(at, image);
+        }
+    }
+
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override {
+        if (m_grid->gridModel()->detailRecordOfRow(index.row()) >= 0)
+            return QSize(0, m_grid->detailRowHeight(index.row()));
+        QSize size = QStyledItemDelegate::sizeHint(option, index);
+        size.setHeight(std::max(size.height(), GridGlyphSize + 4));
+        return size;
+    }
+
+private:
+    DataGrid *m_grid;
+};
+
+} // namespace
+
+DataGrid::DataGrid(QWidget *parent)
+    : QTableView(parent), m_model(new GridModel(this)), m_header(new GridHeader(this)) {
+    setModel(m_model);
+    setHorizontalHeader(m_header);
+    setItemDelegate(new GridDelegate(this));
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setMouseTracking(true);
+    setWordWrap(false);
+    setTextElideMode(Qt::ElideRight);
+    verticalHeader()->hide();
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    verticalHeader()->setDefaultSectionSize(std::max(fontMetrics().height() + 6, 20));
+    m_model->setFullTextHints(true);
+
+    m_header->setStateProvider([this](int logical) {
+        GridHeader::SectionState state;
+        if (logical < 0 || logical >= m_model->columns().count())
+            return state;
+        const GridColumn &column = m_model->columns()[logical];
+        state.sortOrder = column.sortIndex >= 0 ? int(column.sortOrder) : 0;
+        state.filterable = column.filterable;
+        state.filtered = m_model->columnFilter(logical).has_value();
+        return state;
+    });
+    connect(m_header, &QHeaderView::sectionClicked, this, &DataGrid::onHeaderClicked);
+    connect(m_header, &QHeaderView::sectionMoved, this, [this] {
+        if (!m_syncingHeader)
+            readHeaderOrder();
+    });
+    connect(m_header, &QHeaderView::sectionResized, this, [this](int logical, int, int size) {
+        if (m_syncingHeader || logical >= m_model->columns().count() ||
+            m_header->isSectionHidden(logical))
+            return;
+        m_model->columns()[logical].width = size;
+        placeDetailViews();
+        emit columnWidthChanged(logical, size);
+    });
+    connect(m_header, &QWidget::customContextMenuRequested, this, &DataGrid::onHeaderMenu);
+    connect(m_header, &GridHeader::filterButtonClicked, this, &DataGrid::showFilterMenu);
+    connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex &current) {
+                emit focusedRecordChanged(m_model->recordOfRow(current.row()));
+            });
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { sizeVisibleRows(); });
+    connect(verticalHeader(), &QHeaderView::sectionResized, this, [this] { placeDetailViews(); });
+}
+
+DataGrid::~DataGrid() = default;
+
+int DataGrid::addColumn(const QString &name, const QString &caption, GridValueType type) {
+    GridColumn column;
+    column.name = name;
+    column.caption = caption;
+    column.type = type;
+    column.alignment = (type == GridValueType::Float || type == GridValueType::Integer)
+                           ? Qt::AlignRight | Qt::AlignVCenter
+                           : Qt::AlignLeft | Qt::AlignVCenter;
+    const int index = m_model->columns().add(std::move(column));
+    m_model->resetDataColumns();
+    applyColumns();
+    return index;
+}
+
+GridColumns &DataGrid::columns() {
+    return m_model->columns();
+}
+const GridColumns &DataGrid::columns() const {
+    return m_model->columns();
+}
+GridColumn &DataGrid::column(int index) {
+    return m_model->columns()[index];
+}
+int DataGrid::columnIndex(QStringView name) const {
+    return m_model->columns().indexOf(name);
+}
+
+void DataGrid::applyColumns() {
+    GridColumns &cols = m_model->columns();
+    m_syncingHeader = true;
+    for (int c = 0; c < cols.count() && c < m_header->count(); ++c) {
+        const GridColumn &column = cols[c];
+        m_header->setSectionResizeMode(c, column.resizable ? QHeaderView::Interactive
+                                                           : QHeaderView::Fixed);
+        m_header->resizeSection(c, column.width);
+        m_header->setSectionHidden(c, !column.visible);
+    }
+    for (int position = 0; position < cols.count() && position < m_header->count(); ++position) {
+        const int logical = cols.columnAt(position);
+        const int visual = m_header->visualIndex(logical);
+        if (visual != position)
+            m_header->moveSection(visual, position);
+    }
+    m_syncingHeader = false;
+    refresh();
+}
+
+void DataGrid::readHeaderOrder() {
+    GridColumns &cols = m_model->columns();
+    std::vector<int> order(size_t(cols.count()));
+    for (int visual = 0; visual < cols.count(); ++visual)
+        order[size_t(visual)] = m_header->logicalIndex(visual);
+    cols.setOrder(order);
+    placeDetailViews();
+}
+
+GridData &DataGrid::data() {
+    return m_model->data();
+}
+const GridData &DataGrid::data() const {
+    return m_model->data();
+}
+
+void DataGrid::beginUpdate() {
+    ++m_updateDepth;
+}
+
+void DataGrid::endUpdate() {
+    if (m_updateDepth > 0 && --m_updateDepth == 0)
+        refresh();
+}
+
+void DataGrid::refresh() {
+    if (m_updateDepth > 0)
+        return;
+    const int focused = focusedRecord();
+    const std::vector<int> selected = selectedRecords();
+    m_model->rebuild();
+    afterRebuild(focused, selected);
+}
+
+int DataGrid::recordCount() const {
+    return m_model->data().recordCount();
+}
+
+void DataGrid::resetRecords(int count) {
+    for (auto &[record, view] : m_detailViews)
+        delete view;
+    m_detailViews.clear();
+    m_clickedRecord = -1;
+    for (int r : m_model->expandedRecords())
+        m_model->setExpandedFlag(r, false);
+    beginUpdate();
+    m_model->data().setRecordCount(0);
+    m_model->data().setRecordCount(count);
+    endUpdate();
+}
+
+void DataGrid::afterRebuild(int focused, const std::vector<int> &selected) {
+    m_sizedRows.assign(size_t(m_model->rowCount()), 0);
+    applyRowHeights();
+    selectRecords(selected);
+    const int row = m_model->rowOfRecord(focused);
+    if (row >= 0)
+        selectionModel()->setCurrentIndex(
+            m_model->index(row, currentIndex().column() < 0 ? 0 : currentIndex().column()),
+            QItemSelectionModel::NoUpdate);
+    m_header->viewport()->update();
+    sizeVisibleRows();
+    placeDetailViews();
+}
+
+void DataGrid::applyRowHeights() {
+    for (const auto &[record, view] : m_detailViews) {
+        const int row = m_model->detailRowOfRecord(record);
+        if (row >= 0)
+            setRowHeight(row, detailRowHeight(row));
+    }
+    placeDetailViews();
+}
+
+int DataGrid::detailRowHeight(int row) const {
+    const int record = m_model->detailRecordOfRow(row);
+    const DataGrid *view = detailView(record);
+    if (!view)
+        return verticalHeader()->defaultSectionSize();
+    const int rows = std::clamp(view->m_model->rowCount(), 1, DetailMaxRows);
+    const int rowHeight = view->verticalHeader()->defaultSectionSize();
+    int height = view->horizontalHeader()->sizeHint().height() + rows * rowHeight +
+                 2 * view->frameWidth() + 4;
+    if (view->horizontalScrollBar()->isVisible())
+        height += view->horizontalScrollBar()->sizeHint().height();
+    return height;
+}
+
+void DataGrid::sizeVisibleRows() {
+    if (m_fixedRowHeight || m_model->rowCount() == 0)
+        return;
+    // Rows that grow are measured as they come into sight, so a long grid costs what the
+    // window shows rather than what it holds.
+    for (int pass = 0; pass < 4; ++pass) {
+        int first = rowAt(0);
+        int last = rowAt(viewport()->height() - 1);
+        if (first < 0)
+            first = 0;
+        if (last < 0)
+            last = m_model->rowCount() - 1;
+        bool changed = false;
+        for (int row = first; row <= last; ++row) {
+            if (m_sizedRows[size_t(row)])
+                continue;
+            m_sizedRows[size_t(row)] = 1;
+            resizeRowToContents(row);
+            changed = true;
+        }
+        if (!changed)
+            break;
+    }
+    placeDetailViews();
+}
+
+void DataGrid::placeDetailViews() {
+    const int width = std::max(viewport()->width() - DetailIndent, 50);
+    for (const auto &[record, view] : m_detailViews) {
+        const int row = m_model->detailRowOfRecord(record);
+        if (row < 0) {
+            view->hide();
+            continue;
+        }
+        const int y = rowViewportPosition(row);
+        const int height = rowHeight(row);
+        if (y + height < 0 || y > viewport()->height()) {
+            view->hide();
+            continue;
+        }
+        view->setGeometry(DetailIndent, y, width, height);
+        view->show();
+    }
+}
+
+void DataGrid::resizeEvent(QResizeEvent *event) {
+    QTableView::resizeEvent(event);
+    sizeVisibleRows();
+    placeDetailViews();
+}
+
+void DataGrid::scrollContentsBy(int dx, int dy) {
+    QTableView::scrollContentsBy(dx, dy);
+    placeDetailViews();
+}
+
+int DataGrid::focusedRecord() const {
+    return m_model->recordOfRow(currentIndex().row());
+}
+
+void DataGrid::setFocusedRecord(int record, bool selectIt) {
+    const int row = m_model->rowOfRecord(record);
+    if (row < 0)
+        return;
+    const QModelIndex index = m_model->index(row, std::max(currentIndex().column(), 0));
+    selectionModel()->setCurrentIndex(index, selectIt ? QItemSelectionModel::ClearAndSelect |
+                                                            QItemSelectionModel::Rows
+                                                      : QItemSelectionModel::NoUpdate);
+    scrollTo(index);
+}
+
+std::vector<int> DataGrid::selectedRecords() const {
+    std::vector<int> rows;
+    for (const QItemSelectionRange &range : selectionModel()->selection()) {
+        for (int row = range.top(); row <= range.bottom(); ++row)
+            rows.push_back(row);
+    }
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    std::vector<int> records;
+    records.reserve(rows.size());
+    for (int row : rows) {
+        const int record = m_model->recordOfRow(row);
+        if (record >= 0)
+            records.push_back(record);
+    }
+    return records;
+}
+
+void DataGrid::selectRecords(const std::vector<int> &records) {
+    std::vector<int> rows;
+    rows.reserve(records.size());
+    for (int record : records) {
+        const int row = m_model->rowOfRecord(record);
+        if (row >= 0)
+            rows.push_back(row);
+    }
+    std::sort(rows.begin(), rows.end());
+    QItemSelection selection;
+    const int lastColumn = m_model->columnCount() - 1;
+    for (size_t i = 0; i < rows.size();) {
+        size_t j = i;
+        while (j + 1 < rows.size() && rows[j + 1] == rows[j] + 1)
+            ++j;
+        selection.select(m_model->index(rows[i], 0), m_model->index(rows[j], lastColumn));
+        i = j + 1;
+    }
+    selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+}
+
+std::vector<int> DataGrid::shownRecords() const {
+    return m_model->shownRecords();
+}
+
+void DataGrid::setFixedRowHeight(bool on) {
+    m_fixedRowHeight = on;
+    setWordWrap(!on);
+    setTextElideMode(on ? Qt::ElideRight : Qt::ElideNone);
+    m_model->setFullTextHints(on);
+    if (on) {
+        verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+        refresh();
+    } else {
+        verticalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+        m_sizedRows.assign(size_t(m_model->rowCount()), 0);
+        sizeVisibleRows();
+    }
+    if (m_detailOwner) {
+        for (DataGrid *view : m_detailOwner->detailViews())
+            view->setFixedRowHeight(on);
+    }
+    viewport()->update();
+}
+
+bool DataGrid::textMode() const {
+    return m_model->textMode();
+}
+void DataGrid::setTextMode(bool on) {
+    m_model->setTextMode(on);
+}
+
+QString DataGrid::displayText(int record, int column, bool textMode) const {
+    return gridDisplayText(m_model->columns(), m_model->data(), record, column, textMode);
+}
+
+QString DataGrid::rowsCopyText() const {
+    std::vector<int> records = selectedRecords();
+    if (records.size() < 2) {
+        records.clear();
+        if (focusedRecord() >= 0)
+            records.push_back(focusedRecord());
+    }
+    return gridCopyText(m_model->columns(), m_model->data(), records);
+}
+
+void DataGrid::copyRows() {
+    if (focusedRecord() < 0 && selectedRecords().empty())
+        return;
+    platform::SetTextToBuffer(rowsCopyText());
+}
+
+QString DataGrid::clickedCellText() const {
+    if (m_clickedRecord < 0 || m_clickedRecord >= recordCount() || m_clickedColumn < 0)
+        return QString();
+    return displayText(m_clickedRecord, m_clickedColumn, true);
+}
+
+void DataGrid::copyCell() {
+    if (hasClickedCell())
+        platform::SetTextToBuffer(clickedCellText());
+}
+
+bool DataGrid::findNext(const GridFindOptions &options) {
+    const std::vector<int> &shown = m_model->shownRecords();
+    const int focused = focusedRecord();
+    int from = -1;
+    if (focused >= 0) {
+        const auto it = std::find(shown.begin(), shown.end(), focused);
+        if (it != shown.end())
+            from = int(it - shown.begin());
+    }
+    const int found = gridFindRow(m_model->columns(), m_model->data(), shown, from, options);
+    if (found < 0)
+        return false;
+    setFocusedRecord(shown[size_t(found)], true);
+    return true;
+}
+
+void DataGrid::find(const GridFindOptions &options) {
+    if (!findNext(options)) {
+        QMessageBox::information(m_findDialog ? static_cast<QWidget *>(m_findDialog) : this,
+                                 u"Morvane Vexlo"_s,
+                                 u"Не удается найти \""_s + options.text + u"\""_s);
+    }
+}
+
+void DataGrid::showFindDialog() {
+    if (!m_findDialog) {
+        m_findDialog = new FindDialog(this);
+        connect(m_findDialog, &FindDialog::findNext, this, &DataGrid::find);
+    }
+    m_findDialog->show();
+    m_findDialog->raise();
+    m_findDialog->activateWindow();
+}
+
+std::vector<QStringList> DataGrid::exportRows(bool allRecords) const {
+    return gridExportRows(m_model->columns(), m_model->data(),
+                          allRecords ? m_model->shownRecords() : selectedRecords());
+}
+
+void DataGrid::saveLayoutEntries(QStringList &entries, const QString &prefix) const {
+    vexlo::saveLayoutEntries(entries, prefix, m_model->columns());
+}
+
+void DataGrid::loadLayoutEntries(QStringList &entries, const QString &prefix) {
+    vexlo::loadLayoutEntries(entries, prefix, m_model->columns());
+    applyColumns();
+}
+
+QString DataGrid::saveLayout() const {
+    return saveGridLayout(m_model->columns());
+}
+
+void DataGrid::loadLayout(const QString &text) {
+    loadGridLayout(m_model->columns(), text);
+    applyColumns();
+}
+
+QString DataGrid::saveData() const {
+    return saveGridData(m_model->columns(), m_model->data(), [this](const QString &message) {
+        emit const_cast<DataGrid *>(this)->unknownColumnType(message);
+    });
+}
+
+void DataGrid::loadData(const QString &text) {
+    beginUpdate();
+    resetRecords(0);
+    vexlo::loadGridData(m_model->columns(), m_model->data(), text);
+    endUpdate();
+}
+
+QStringList DataGrid::filterTexts(int column) const {
+    return m_model->filterTexts(column);
+}
+
+void DataGrid::setColumnFilter(int column, const QString &text) {
+    m_model->setColumnFilter(column, text);
+    refresh();
+}
+
+void DataGrid::clearColumnFilter(int column) {
+    m_model->clearColumnFilter(column);
+    refresh();
+}
+
+void DataGrid::showFilterMenu(int column, const QPoint &globalPos) {
+    if (column < 0 || column >= m_model->columns().count())
+        return;
+    QMenu menu(this);
+    const std::optional<QString> current = m_model->columnFilter(column);
+    QAction *all = menu.addAction(u"(Все)"_s);
+    all->setCheckable(true);
+    all->setChecked(!current);
+    connect(all, &QAction::triggered, this, [this, column] { clearColumnFilter(column); });
+    menu.addSeparator();
+    const QStringList texts = filterTexts(column);
+    int shown = 0;
+    for (const QString &text : texts) {
+        if (++shown > FilterMenuLimit) {
+            menu.addAction(u"..."_s)->setEnabled(false);
+            break;
+        }
+        QAction *action = menu.addAction(text.isEmpty() ? u"(Пустые)"_s : text);
+        action->setCheckable(true);
+        action->setChecked(current && *current == text);
+        connect(action, &QAction::triggered, this,
+                [this, column, text] { setColumnFilter(column, text); });
+    }
+    menu.exec(globalPos);
+}
+
+void DataGrid::onHeaderClicked(int logical) {
+    if (m_syncingHeader || logical < 0 || logical >= m_model->columns().count())
+        return;
+    GridColumns &cols = m_model->columns();
+    const Qt::KeyboardModifiers modifiers = QGuiApplication::keyboardModifiers();
+    const GridColumn &column = cols[logical];
+    const bool sorted = column.sortIndex >= 0 && column.sortOrder != GridSortOrder::None;
+    if (modifiers & Qt::ControlModifier) {
+        cols.setSort(logical, GridSortOrder::None, true);
+    } else {
+        const GridSortOrder next = sorted && column.sortOrder == GridSortOrder::Ascending
+                                       ? GridSortOrder::Descending
+                                       : GridSortOrder::Ascending;
+        cols.setSort(logical, next, modifiers & Qt::ShiftModifier);
+    }
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    refresh();
+    QApplication::restoreOverrideCursor();
+}
+
+void DataGrid::onHeaderMenu(const QPoint &pos) {
+    QMenu menu(this);
+    GridColumns &cols = m_model->columns();
+    for (int position = 0; position < cols.count(); ++position) {
+        const int c = cols.columnAt(position);
+        if (!cols[c].customizable)
+            continue;
+        QAction *action =
+            menu.addAction(cols[c].caption.isEmpty() ? cols[c].name : cols[c].caption);
+        action->setCheckable(true);
+        action->setChecked(cols[c].visible);
+        connect(action, &QAction::toggled, this, [this, c](bool on) {
+            // The last visible column stays: a grid without columns cannot be brought back.
+            if (!on && m_model->columns().visibleInOrder().size() <= 1)
+                return;
+            m_model->columns()[c].visible = on;
+            applyColumns();
+        });
+    }
+    if (!menu.isEmpty())
+        menu.exec(m_header->mapToGlobal(pos));
+}
+
+QString DataGrid::linkAt(const QPoint &pos) const {
+    const QModelIndex index = indexAt(pos);
+    if (!index.isValid())
+        return QString();
+    return index.data(GridModel::LinkRole).toString();
+}
+
+void DataGrid::keyPressEvent(QKeyEvent *event) {
+    if (event->key() == Qt::Key_Space && event->modifiers() == Qt::NoModifier && hasDetailLevel()) {
+        const int record = focusedRecord();
+        if (record >= 0) {
+            toggleExpanded(record);
+            event->accept();
+            return;
+        }
+    }
+    if (event->matches(QKeySequence::Copy)) {
+        copyRows();
+        event->accept();
+        return;
+    }
+    QTableView::keyPressEvent(event);
+}
+
+void DataGrid::mousePressEvent(QMouseEvent *event) {
+    const QModelIndex index = indexAt(event->position().toPoint());
+    m_pressPos = event->position().toPoint();
+    if (index.isValid()) {
+        const int record = m_model->recordOfRow(index.row());
+        if (record >= 0) {
+            m_clickedRecord = record;
+            m_clickedColumn = index.column();
+        }
+    }
+    QTableView::mousePressEvent(event);
+}
+
+void DataGrid::mouseReleaseEvent(QMouseEvent *event) {
+    QTableView::mouseReleaseEvent(event);
+    const QPoint pos = event->position().toPoint();
+    const QModelIndex index = indexAt(pos);
+    if (!index.isValid() || event->button() != Qt::LeftButton ||
+        (pos - m_pressPos).manhattanLength() > QApplication::startDragDistance())
+        return;
+    const int record = m_model->recordOfRow(index.row());
+    if (record < 0)
+        return;
+    emit recordClicked(record, index.column());
+    if (event->modifiers() != Qt::NoModifier)
+        return;
+    const QString link = linkAt(pos);
+    if (!link.isEmpty()) {
+        // Links come from price lists: only web and mail addresses are opened.
+        const QUrl url = QUrl::fromUserInput(link);
+        const QString scheme = url.scheme().toLower();
+        if (scheme == u"http"_s || scheme == u"https"_s || scheme == u"mailto"_s)
+            platform::openWithSystem(url);
+    }
+}
+
+void DataGrid::mouseMoveEvent(QMouseEvent *event) {
+    QTableView::mouseMoveEvent(event);
+    if (!linkAt(event->position().toPoint()).isEmpty())
+        viewport()->setCursor(Qt::PointingHandCursor);
+    else
+        viewport()->unsetCursor();
+}
+
+void DataGrid::mouseDoubleClickEvent(QMouseEvent *event) {
+    QTableView::mouseDoubleClickEvent(event);
+    const QModelIndex index = indexAt(event->position().toPoint());
+    const int record = index.isValid() ? m_model->recordOfRow(index.row()) : -1;
+    if (record >= 0)
+        emit recordDoubleClicked(record, index.column());
+}
+
+DataGrid *DataGrid::detailLevel() {
+    if (!m_detailPrototype) {
+        m_detailPrototype = new DataGrid(this);
+        m_detailPrototype->m_detailOwner = this;
+        m_detailPrototype->hide();
+        m_model->setHasDetailLevel(true);
+    }
+    return m_detailPrototype;
+}
+
+bool DataGrid::isExpanded(int record) const {
+    return m_model->isExpanded(record);
+}
+
+void DataGrid::setExpanded(int record, bool expanded) {
+    if (!hasDetailLevel() || record < 0 || record >= recordCount() ||
+        isExpanded(record) == expanded)
+        return;
+    if (expanded) {
+        DataGrid *view = detailView(record);
+        if (!view) {
+            view = createDetailView();
+            m_detailViews[record] = view;
+        }
+        emit detailExpanding(record, view);
+    }
+    m_model->setExpandedFlag(record, expanded);
+    refresh();
+    if (!expanded) {
+        if (DataGrid *view = detailView(record))
+            view->hide();
+    }
+}
+
+void DataGrid::toggleExpanded(int record) {
+    setExpanded(record, !isExpanded(record));
+}
+
+std::vector<int> DataGrid::expandedRecords() const {
+    return m_model->expandedRecords();
+}
+
+DataGrid *DataGrid::detailView(int record) const {
+    const auto it = m_detailViews.find(record);
+    return it == m_detailViews.end() ? nullptr : it->second;
+}
+
+std::vector<DataGrid *> DataGrid::detailViews() const {
+    std::vector<DataGrid *> views;
+    for (const auto &[record, view] : m_detailViews)
+        views.push_back(view);
+    return views;
+}
+
+DataGrid *DataGrid::createDetailView() {
+    auto *view = new DataGrid(viewport());
+    view->m_model->columns() = m_detailPrototype->m_model->columns();
+    view->m_model->resetDataColumns();
+    view->applyColumns();
+    view->setFixedRowHeight(m_detailPrototype->fixedRowHeight());
+    view->setRowStyleHook(m_detailPrototype->rowStyleHook());
+    view->setTextMode(m_detailPrototype->textMode());
+    connect(view, &DataGrid::columnWidthChanged, this,
+            [this, view](int column, int width) { propagateDetailWidth(view, column, width); });
+    connect(view->m_model, &QAbstractItemModel::modelReset, this, [this] {
+        QMetaObject::invokeMethod(
+            this, [this] { applyRowHeights(); }, Qt::QueuedConnection);
+    });
+    return view;
+}
+
+void DataGrid::propagateDetailWidth(DataGrid *source, int column, int width) {
+    if (m_propagatingWidth)
+        return;
+    m_propagatingWidth = true;
+    // A width set in one offer view holds for the detail level and every other view.
+    m_detailPrototype->column(column).width = width;
+    m_detailPrototype->applyColumns();
+    for (const auto &[record, view] : m_detailViews) {
+        if (view != source && column < view->columns().count()) {
+            view->column(column).width = width;
+            view->m_syncingHeader = true;
+            view->m_header->resizeSection(column, width);
+            view->m_syncingHeader = false;
+        }
+    }
+    m_propagatingWidth = false;
+}
+
+} // namespace vexlo

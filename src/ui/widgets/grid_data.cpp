@@ -1,0 +1,330 @@
+#include "grid_data.h"
+
+#include "text/lenient_number.h"
+
+#include <QLocale>
+
+#include <cmath>
+
+using namespace Qt::StringLiterals;
+
+namespace vexlo {
+
+QString gridValueTypeName(GridValueType type) {
+    switch (type) {
+    case GridValueType::Integer:
+        return u"Integer"_s;
+    case GridValueType::Word:
+        return u"Word"_s;
+    case GridValueType::String:
+        return u"String"_s;
+    case GridValueType::Boolean:
+        return u"Boolean"_s;
+    case GridValueType::Float:
+        return u"Float"_s;
+    case GridValueType::DateTime:
+        return u"DateTime"_s;
+    case GridValueType::Other:
+        break;
+    }
+    return QString();
+}
+
+GridValueType gridValueTypeFromName(QStringView name) {
+    if (name == u"Word")
+        return GridValueType::Word;
+    if (name == u"String")
+        return GridValueType::String;
+    if (name == u"Boolean")
+        return GridValueType::Boolean;
+    if (name == u"Float")
+        return GridValueType::Float;
+    if (name == u"DateTime")
+        return GridValueType::DateTime;
+    return GridValueType::Integer;
+}
+
+GridData::Storage GridData::storageOf(GridValueType type) {
+    switch (type) {
+    case GridValueType::Integer:
+    case GridValueType::Word:
+    case GridValueType::Boolean:
+        return Storage::Integer;
+    case GridValueType::Float:
+    case GridValueType::DateTime:
+        return Storage::Number;
+    case GridValueType::String:
+    case GridValueType::Other:
+        break;
+    }
+    return Storage::Text;
+}
+
+void GridData::setColumnTypes(const std::vector<GridValueType> &types) {
+    m_columns.clear();
+    m_recordCount = 0;
+    for (GridValueType type : types) {
+        Column column;
+        column.type = type;
+        column.storage = storageOf(type);
+        m_columns.push_back(std::move(column));
+    }
+}
+
+void GridData::setRecordCount(int count) {
+    count = std::max(count, 0);
+    for (Column &column : m_columns) {
+        switch (column.storage) {
+        case Storage::Integer:
+            column.integers.resize(size_t(count), 0);
+            break;
+        case Storage::Number:
+            column.numbers.resize(size_t(count), 0.0);
+            break;
+        case Storage::Text:
+            column.texts.resize(size_t(count));
+            break;
+        }
+        if (count < m_recordCount)
+            column.nulls.resize(size_t(count));
+        else
+            column.nulls.resize(size_t(count), true);
+    }
+    m_recordCount = count;
+}
+
+int GridData::appendRecord() {
+    setRecordCount(m_recordCount + 1);
+    return m_recordCount - 1;
+}
+
+void GridData::removeRecord(int record) {
+    if (record < 0 || record >= m_recordCount)
+        return;
+    for (Column &column : m_columns) {
+        switch (column.storage) {
+        case Storage::Integer:
+            column.integers.erase(column.integers.begin() + record);
+            break;
+        case Storage::Number:
+            column.numbers.erase(column.numbers.begin() + record);
+            break;
+        case Storage::Text:
+            column.texts.erase(column.texts.begin() + record);
+            break;
+        }
+        column.nulls.erase(column.nulls.begin() + record);
+    }
+    --m_recordCount;
+}
+
+bool GridData::isNull(int record, int column) const {
+    return m_columns[size_t(column)].nulls[size_t(record)];
+}
+
+qint64 GridData::integer(int record, int column) const {
+    const Column &c = m_columns[size_t(column)];
+    if (c.nulls[size_t(record)])
+        return 0;
+    switch (c.storage) {
+    case Storage::Integer:
+        return c.integers[size_t(record)];
+    case Storage::Number:
+        return qint64(std::llround(c.numbers[size_t(record)]));
+    case Storage::Text:
+        return c.texts[size_t(record)].toLongLong();
+    }
+    return 0;
+}
+
+double GridData::number(int record, int column) const {
+    const Column &c = m_columns[size_t(column)];
+    if (c.nulls[size_t(record)])
+        return 0;
+    switch (c.storage) {
+    case Storage::Integer:
+        return double(c.integers[size_t(record)]);
+    case Storage::Number:
+        return c.numbers[size_t(record)];
+    case Storage::Text:
+        return StrToFloatEnh(c.texts[size_t(record)]);
+    }
+    return 0;
+}
+
+QString GridData::text(int record, int column) const {
+    const Column &c = m_columns[size_t(column)];
+    if (c.storage == Storage::Text)
+        return c.nulls[size_t(record)] ? QString() : c.texts[size_t(record)];
+    return plainText(record, column);
+}
+
+bool GridData::boolean(int record, int column) const {
+    return integer(record, column) != 0;
+}
+
+QVariant GridData::value(int record, int column) const {
+    const Column &c = m_columns[size_t(column)];
+    if (c.nulls[size_t(record)])
+        return QVariant();
+    switch (c.storage) {
+    case Storage::Integer:
+        if (c.type == GridValueType::Boolean)
+            return QVariant(c.integers[size_t(record)] != 0);
+        return QVariant(c.integers[size_t(record)]);
+    case Storage::Number:
+        return QVariant(c.numbers[size_t(record)]);
+    case Storage::Text:
+        return QVariant(c.texts[size_t(record)]);
+    }
+    return QVariant();
+}
+
+GridData::Column &GridData::cell(int record, int column) {
+    Column &c = m_columns[size_t(column)];
+    c.nulls[size_t(record)] = false;
+    return c;
+}
+
+void GridData::setInteger(int record, int column, qint64 value) {
+    Column &c = cell(record, column);
+    switch (c.storage) {
+    case Storage::Integer:
+        c.integers[size_t(record)] = c.type == GridValueType::Boolean ? (value != 0) : value;
+        break;
+    case Storage::Number:
+        c.numbers[size_t(record)] = double(value);
+        break;
+    case Storage::Text:
+        c.texts[size_t(record)] = QString::number(value);
+        break;
+    }
+}
+
+void GridData::setNumber(int record, int column, double value) {
+    Column &c = cell(record, column);
+    switch (c.storage) {
+    case Storage::Integer:
+        c.integers[size_t(record)] =
+            c.type == GridValueType::Boolean ? (value != 0) : qint64(std::llround(value));
+        break;
+    case Storage::Number:
+        c.numbers[size_t(record)] = value;
+        break;
+    case Storage::Text:
+        c.texts[size_t(record)] = formatFloat(value);
+        break;
+    }
+}
+
+void GridData::setText(int record, int column, const QString &value) {
+    Column &c = cell(record, column);
+    switch (c.storage) {
+    case Storage::Integer: {
+        if (c.type == GridValueType::Boolean) {
+            bool ok = false;
+            const qint64 v = value.trimmed().toLongLong(&ok);
+            c.integers[size_t(record)] = ok && v != 0;
+        } else {
+            c.integers[size_t(record)] = qint64(std::llround(StrToFloatEnh(value)));
+        }
+        break;
+    }
+    case Storage::Number:
+        c.numbers[size_t(record)] = StrToFloatEnh(value);
+        break;
+    case Storage::Text:
+        c.texts[size_t(record)] = value;
+        break;
+    }
+}
+
+void GridData::setBoolean(int record, int column, bool value) {
+    setInteger(record, column, value ? 1 : 0);
+}
+
+void GridData::setValue(int record, int column, const QVariant &value) {
+    if (!value.isValid() || value.isNull()) {
+        setNull(record, column);
+        return;
+    }
+    switch (value.typeId()) {
+    case QMetaType::Bool:
+        setBoolean(record, column, value.toBool());
+        break;
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+        setInteger(record, column, value.toLongLong());
+        break;
+    case QMetaType::Double:
+    case QMetaType::Float:
+        setNumber(record, column, value.toDouble());
+        break;
+    default:
+        setText(record, column, value.toString());
+        break;
+    }
+}
+
+void GridData::setNull(int record, int column) {
+    Column &c = m_columns[size_t(column)];
+    c.nulls[size_t(record)] = true;
+    switch (c.storage) {
+    case Storage::Integer:
+        c.integers[size_t(record)] = 0;
+        break;
+    case Storage::Number:
+        c.numbers[size_t(record)] = 0;
+        break;
+    case Storage::Text:
+        c.texts[size_t(record)].clear();
+        break;
+    }
+}
+
+QString GridData::plainText(int record, int column) const {
+    const Column &c = m_columns[size_t(column)];
+    if (c.nulls[size_t(record)])
+        return QString();
+    switch (c.storage) {
+    case Storage::Integer:
+        if (c.type == GridValueType::Boolean)
+            return c.integers[size_t(record)] ? u"-1"_s : u"0"_s;
+        return QString::number(c.integers[size_t(record)]);
+    case Storage::Number: {
+        QLocale locale;
+        locale.setNumberOptions(QLocale::OmitGroupSeparator);
+        return locale.toString(c.numbers[size_t(record)], 'g', QLocale::FloatingPointShortest);
+    }
+    case Storage::Text:
+        return c.texts[size_t(record)];
+    }
+    return QString();
+}
+
+int GridData::compare(int column, int a, int b) const {
+    const Column &c = m_columns[size_t(column)];
+    const bool nullA = c.nulls[size_t(a)];
+    const bool nullB = c.nulls[size_t(b)];
+    if (nullA || nullB)
+        return int(nullB) - int(nullA);
+    switch (c.storage) {
+    case Storage::Integer: {
+        const qint64 x = c.integers[size_t(a)];
+        const qint64 y = c.integers[size_t(b)];
+        return x < y ? -1 : (y < x ? 1 : 0);
+    }
+    case Storage::Number: {
+        const double x = c.numbers[size_t(a)];
+        const double y = c.numbers[size_t(b)];
+        return x < y ? -1 : (y < x ? 1 : 0);
+    }
+    case Storage::Text:
+        return QString::localeAwareCompare(c.texts[size_t(a)], c.texts[size_t(b)]);
+    }
+    return 0;
+}
+
+} // namespace vexlo

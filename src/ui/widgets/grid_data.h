@@ -1,0 +1,74 @@
+#pragma once
+// The records of a data grid, stored column by column: one typed vector per column and a
+// null mark per cell, so a million rows cost a few vectors rather than a QVariant per cell.
+// Records are addressed by their index in data order; sorting and filtering never move them.
+
+#include "grid_column.h"
+
+#include <QString>
+#include <QVariant>
+
+#include <vector>
+
+namespace vexlo {
+
+class GridData {
+public:
+    GridData() = default;
+
+    // Replaces the columns (and drops every record).
+    void setColumnTypes(const std::vector<GridValueType> &types);
+    int columnCount() const { return int(m_columns.size()); }
+    GridValueType columnType(int column) const { return m_columns[size_t(column)].type; }
+
+    int recordCount() const { return m_recordCount; }
+    // New records hold null cells; shrinking drops the records at the end.
+    void setRecordCount(int count);
+    // Appends one null record and returns its index.
+    int appendRecord();
+    void removeRecord(int record);
+    void clear() { setRecordCount(0); }
+
+    bool isNull(int record, int column) const;
+    // Null cells read as 0, 0.0, the empty text and false.
+    qint64 integer(int record, int column) const;
+    double number(int record, int column) const;
+    QString text(int record, int column) const;
+    bool boolean(int record, int column) const;
+    QVariant value(int record, int column) const; // invalid for a null cell
+
+    // Each setter converts to the column's type: a text set into a number column is read
+    // leniently, a number set into a text column is written in plain form.
+    void setInteger(int record, int column, qint64 value);
+    void setNumber(int record, int column, double value);
+    void setText(int record, int column, const QString &value);
+    void setBoolean(int record, int column, bool value);
+    void setValue(int record, int column, const QVariant &value); // invalid sets null
+    void setNull(int record, int column);
+
+    // The typed value's plain text: integers in decimal, numbers in the shortest form with
+    // the locale's decimal mark and no group separators, booleans "-1"/"0", dates as their
+    // day value; empty for a null cell.
+    QString plainText(int record, int column) const;
+
+    // Orders two records by one column's typed value; nulls first. Returns <0, 0 or >0.
+    int compare(int column, int a, int b) const;
+
+private:
+    enum class Storage { Integer, Number, Text };
+    struct Column {
+        GridValueType type = GridValueType::String;
+        Storage storage = Storage::Text;
+        std::vector<qint64> integers;
+        std::vector<double> numbers;
+        std::vector<QString> texts;
+        std::vector<bool> nulls;
+    };
+    static Storage storageOf(GridValueType type);
+    Column &cell(int record, int column);
+
+    std::vector<Column> m_columns;
+    int m_recordCount = 0;
+};
+
+} // namespace vexlo

@@ -1,0 +1,95 @@
+#pragma once
+// The item model under a data grid: columns and records held once (GridColumns, GridData),
+// shown through an order vector that filtering and sorting rebuild, with one extra row under
+// each expanded record for its detail grid. Cell texts are made on demand, never stored.
+
+#include "grid_columns.h"
+#include "grid_data.h"
+
+#include <QAbstractTableModel>
+#include <QSet>
+
+#include <optional>
+#include <vector>
+
+namespace vexlo {
+
+class GridModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    enum Role {
+        RecordRole = Qt::UserRole + 1, // the record index; -1 on a detail row
+        GlyphRole,                     // glyph index or -1
+        DetailRecordRole,              // on a detail row, the record it belongs to; else -1
+        LinkRole,                      // the cell's link, empty for none
+    };
+
+    explicit GridModel(QObject *parent = nullptr);
+
+    GridColumns &columns() { return m_columns; }
+    const GridColumns &columns() const { return m_columns; }
+    GridData &data() { return m_data; }
+    const GridData &data() const { return m_data; }
+
+    // Gives the data the column types (dropping its records); call after adding columns.
+    void resetDataColumns();
+
+    // Re-applies filters, sorting and expanded details after the data or columns changed.
+    // Records keep their identity: callers remap selections through recordOfRow/rowOfRecord.
+    void rebuild();
+
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex &parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation,
+                        int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+
+    // -1 for a detail row or a row out of range.
+    int recordOfRow(int row) const;
+    // The record whose detail a row shows, or -1.
+    int detailRecordOfRow(int row) const;
+    // -1 when the record is filtered out.
+    int rowOfRecord(int record) const;
+    // The detail row of an expanded record, or -1.
+    int detailRowOfRecord(int record) const;
+    // Shown records (no detail rows) in display order.
+    const std::vector<int> &shownRecords() const { return m_shown; }
+
+    bool textMode() const { return m_textMode; }
+    void setTextMode(bool on);
+    // With fixed row heights a cell shows its full text as a hint when it has no hint of its
+    // own.
+    void setFullTextHints(bool on) { m_fullTextHints = on; }
+
+    // Expanded records get a detail row when the model is rebuilt.
+    bool hasDetailLevel() const { return m_hasDetailLevel; }
+    void setHasDetailLevel(bool on) { m_hasDetailLevel = on; }
+    bool isExpanded(int record) const;
+    void setExpandedFlag(int record, bool expanded);
+    std::vector<int> expandedRecords() const;
+
+    // Filters: a column shows only records whose filter text is the given one.
+    void setColumnFilter(int column, const QString &text);
+    void clearColumnFilter(int column);
+    void clearFilters();
+    std::optional<QString> columnFilter(int column) const;
+    // The distinct filter texts of a column over all records, in locale order.
+    QStringList filterTexts(int column) const;
+
+private:
+    std::vector<int> sortedAndFiltered() const;
+
+    GridColumns m_columns;
+    GridData m_data;
+    std::vector<int> m_shown;       // records in display order
+    std::vector<int> m_rows;        // display rows: record, or -(record + 1) for a detail row
+    std::vector<int> m_rowOfRecord; // display row of each record, -1 when not shown
+    std::vector<char> m_expanded;   // per record
+    std::vector<std::optional<QString>> m_filters; // per column
+    bool m_textMode = false;
+    bool m_fullTextHints = true;
+    bool m_hasDetailLevel = false;
+};
+
+} // namespace vexlo
