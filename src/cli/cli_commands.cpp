@@ -18,6 +18,7 @@
 #include <QSet>
 #include <QUrl>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -219,7 +220,7 @@ QJsonValue jsonNumber(const QString &raw) {
 void commandSearch(TDM &dm, const SearchCommand &c, QTextStream &out) {
     SqliteConnection db(dm.FDatabaseLocation);
     db.open(SqliteConnection::Access::ReadOnly, SqliteConnection::Threading::SingleThread);
-    const std::vector<SearchRow> rows =
+    const SearchResult rows =
         c.catalog ? searchCatalog(db, c.request) : searchPositions(db, c.request);
     static const QStringList positionKeys = {
         u"id"_s,       u"file"_s,  u"vendcode"_s, u"pn"_s,        u"descr"_s,
@@ -230,29 +231,28 @@ void commandSearch(TDM &dm, const SearchCommand &c, QTextStream &out) {
     static const QSet<QString> numeric = {u"id"_s,        u"uniprice"_s,  u"stock"_s, u"orprice"_s,
                                           u"pricetype"_s, u"pricedate"_s, u"status"_s};
     const QStringList &keys = c.catalog ? itemKeys : positionKeys;
-    qint64 printed = 0;
-    for (const SearchRow &row : rows) {
-        if (c.limit >= 0 && printed >= c.limit)
-            break;
-        ++printed;
+    // Only the rows printed are turned into texts.
+    const qint64 count = c.limit >= 0 ? std::min<qint64>(c.limit, rows.size()) : rows.size();
+    for (qint64 r = 0; r < count; ++r) {
+        auto cell = [&rows, r](int i) { return rows.cell(r, i); };
         if (c.json) {
             QJsonObject o;
             for (int i = 0; i < keys.size(); ++i)
-                o.insert(keys[i], numeric.contains(keys[i]) ? jsonNumber(row[size_t(i)])
-                                                            : QJsonValue(row[size_t(i)]));
+                o.insert(keys[i],
+                         numeric.contains(keys[i]) ? jsonNumber(cell(i)) : QJsonValue(cell(i)));
             out << QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact)) << "\n";
             continue;
         }
-        auto num = [&row](int i) { return StrToFloatEnh(row[size_t(i)]); };
+        auto num = [&cell](int i) { return StrToFloatEnh(cell(i)); };
         QStringList cells;
         if (c.catalog) {
-            cells << row[0] << row[1] << row[2] << row[5] << formatPriceText(num(3))
-                  << availabilityText(qint64(num(4))) << row[6];
+            cells << cell(0) << cell(1) << cell(2) << cell(5) << formatPriceText(num(3))
+                  << availabilityText(qint64(num(4))) << cell(6);
         } else {
-            cells << row[0] << row[3] << row[4] << row[12] << formatPriceText(num(5))
-                  << formatListPrice(num(7), int(num(8)), true) << row[1]
+            cells << cell(0) << cell(3) << cell(4) << cell(12) << formatPriceText(num(5))
+                  << formatListPrice(num(7), int(num(8)), true) << cell(1)
                   << formatFileDate(num(9), false) << GetStatusDescription(int(num(10)), false)
-                  << availabilityText(qint64(num(6))) << row[11];
+                  << availabilityText(qint64(num(6))) << cell(11);
         }
         out << cells.join(u'\t') << "\n";
     }

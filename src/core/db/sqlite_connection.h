@@ -76,6 +76,8 @@ public:
     Statement &operator=(const Statement &) = delete;
 
     bool isValid() const { return m_stmt != nullptr; }
+    // The engine's statement, for readers that take column values without conversions.
+    sqlite3_stmt *handle() const { return m_stmt; }
     int parameterCount() const;
 
     Statement &bind(int index, int value);

@@ -2,9 +2,6 @@
 
 #include "db/sqlite_connection.h"
 #include "split_space.h"
-#include "text/comma_list.h"
-
-#include <QLocale>
 
 #include <sqlite3.h>
 
@@ -17,21 +14,6 @@ namespace {
 const QString kPositionColumns =
     u"select p.ID,zx_list.DESCR,p.VENDCODE,p.PN,p.DESCR,zx_vendor.NME,p.UNIPRICE,p.STOCK,"
     "p.ORPRICE,p.PRICETYPE,zx_list.PRICEDTE,p.STATUSID,p.LINK "_s;
-
-QString intField(const Statement &st, int column) {
-    return QString::number(st.columnInt64(column));
-}
-
-// The locale a search writes its reals with, set up once per search rather than per value.
-QLocale resultLocale() {
-    QLocale locale;
-    locale.setNumberOptions(QLocale::OmitGroupSeparator);
-    return locale;
-}
-
-QString realField(const Statement &st, int column, const QLocale &locale) {
-    return locale.toString(st.columnDouble(column), 'g', 15);
-}
 
 // The full-text query as the index receives it: double quotes escaped with a backslash.
 QString matchText(const QString &trimmed) {
@@ -64,43 +46,73 @@ QString detailIds(SqliteConnection &db, int treeId) {
     return ids.join(u',');
 }
 
-template <typename MakeRow>
-std::vector<SearchRow> collect(Statement &st, const std::function<bool()> &stop, MakeRow makeRow) {
-    const QLocale locale = resultLocale();
-    std::vector<SearchRow> rows;
+// Cell readers straight from the engine's values: text as its UTF-8 bytes, numbers as
+// SQLite converts them (a NULL reads as 0, as Statement::columnInt64 and columnDouble give).
+class RowReader {
+public:
+    RowReader(const Statement &st, SearchResult &out, const ResultRealFormat &real)
+        : m_st(st.handle()), m_out(out), m_real(real) {}
+    void text(int column) {
+        const auto *p = reinterpret_cast<const char *>(sqlite3_column_text(m_st, column));
+        m_out.appendText(p, sqlite3_column_bytes(m_st, column));
+    }
+    void integer(int column) { m_out.appendInteger(sqlite3_column_int64(m_st, column)); }
+    void real(int column) { m_out.appendReal(sqlite3_column_double(m_st, column), m_real); }
+    qint64 int64(int column) const { return sqlite3_column_int64(m_st, column); }
+
+private:
+    sqlite3_stmt *m_st;
+    SearchResult &m_out;
+    const ResultRealFormat &m_real;
+};
+
+template <typename ReadRow>
+SearchResult collect(Statement &st, int columns, const std::function<bool()> &stop,
+                     ReadRow readRow) {
+    const ResultRealFormat real;
+    SearchResult rows(columns);
+    RowReader reader(st, rows, real);
     while (true) {
         if (stop && stop())
-            return {};
+            return SearchResult(columns);
         if (!st.step())
             break;
-        rows.push_back(makeRow(st, locale));
+        readRow(reader);
     }
     return rows;
 }
 
-SearchRow positionRow(const Statement &st, const QLocale &locale) {
-    return {intField(st, 0),  st.columnText(1),          st.columnText(2), st.columnText(3),
-            st.columnText(4), realField(st, 6, locale),  intField(st, 7),  realField(st, 8, locale),
-            intField(st, 9),  realField(st, 10, locale), intField(st, 11), st.columnText(12),
-            st.columnText(5)};
+constexpr int kPositionCells = 13;
+constexpr int kItemCells = 7;
+
+void positionRow(RowReader &r) {
+    r.integer(0);
+    r.text(1);
+    r.text(2);
+    r.text(3);
+    r.text(4);
+    r.real(6);
+    r.integer(7);
+    r.real(8);
+    r.integer(9);
+    r.real(10);
+    r.integer(11);
+    r.text(12);
+    r.text(5);
 }
 
-SearchRow itemRow(const Statement &st, const QLocale &locale) {
-    const bool renamed = st.columnInt64(7) > 0;
-    return {intField(st, 0),
-            renamed ? st.columnText(8) : st.columnText(1),
-            renamed ? st.columnText(9) : st.columnText(2),
-            realField(st, 3, locale),
-            intField(st, 4),
-            st.columnText(5),
-            st.columnText(6)};
+void itemRow(RowReader &r) {
+    const bool renamed = r.int64(7) > 0;
+    r.integer(0);
+    r.text(renamed ? 8 : 1);
+    r.text(renamed ? 9 : 2);
+    r.real(3);
+    r.integer(4);
+    r.text(5);
+    r.text(6);
 }
 
 } // namespace
-
-QString resultReal(double value) {
-    return resultLocale().toString(value, 'g', 15);
-}
 
 QStringList searchWords(const QString &text) {
     QString s = text.trimmed();
@@ -111,13 +123,13 @@ QStringList searchWords(const QString &text) {
     return words;
 }
 
-std::vector<SearchRow> searchPositions(SqliteConnection &db, const SearchRequest &request,
-                                       const std::function<bool()> &stop) {
+SearchResult searchPositions(SqliteConnection &db, const SearchRequest &request,
+                             const std::function<bool()> &stop) {
     const QString t = request.SearchString.trimmed();
     const QString blocked = request.ShowBlocked ? u" and p.STOCK>0"_s : QString();
     if (request.SearchMode == SearchRequest::Index) {
         if (t.isEmpty())
-            return {};
+            return SearchResult(kPositionCells);
         Statement st = db.prepare(
             kPositionColumns +
             u"from sindex_pitem left join zx_pitem as p on p.ID=sindex_pitem.ROWID left join "
@@ -125,12 +137,12 @@ std::vector<SearchRow> searchPositions(SqliteConnection &db, const SearchRequest
             "where sindex_pitem match ? and p.ID is not null"_s +
             blocked);
         st.bind(1, matchText(t));
-        return collect(st, stop, positionRow);
+        return collect(st, kPositionCells, stop, positionRow);
     }
 
     const QStringList words = searchWords(request.SearchString);
     if (words.isEmpty())
-        return {};
+        return SearchResult(kPositionCells);
     QStringList vendorIds;
     {
         Statement st =
@@ -152,11 +164,11 @@ std::vector<SearchRow> searchPositions(SqliteConnection &db, const SearchRequest
         perWord(condition, words.size(), u" and "_s) + blocked);
     for (int i = 0; i < words.size(); ++i)
         st.bind(i + 1, words[i]);
-    return collect(st, stop, positionRow);
+    return collect(st, kPositionCells, stop, positionRow);
 }
 
-std::vector<SearchRow> searchCatalog(SqliteConnection &db, const SearchRequest &request,
-                                     const std::function<bool()> &stop) {
+SearchResult searchCatalog(SqliteConnection &db, const SearchRequest &request,
+                           const std::function<bool()> &stop) {
     const QString t = request.SearchString.trimmed();
     QString filter = u"where "_s;
     if (request.ShowBlocked)
@@ -168,7 +180,7 @@ std::vector<SearchRow> searchCatalog(SqliteConnection &db, const SearchRequest &
     }
     if (request.SearchMode == SearchRequest::Index) {
         if (t.isEmpty())
-            return {};
+            return SearchResult(kItemCells);
         Statement st = db.prepare(
             u"select zx_item.ID,zx_item.PN,zx_item.DESCR,zx_item.UNIPRICE,zx_item.Stock,"
             "zx_vendor.NME,zx_item.Link,user_item.ID,user_item.PN,user_item.DESCR from "
@@ -176,11 +188,11 @@ std::vector<SearchRow> searchCatalog(SqliteConnection &db, const SearchRequest &
             "on user_item.ID=zx_item.ID left join zx_vendor on zx_vendor.ID=zx_item.VendorId "_s +
             filter + u" sindex_item match ? and zx_item.ID is not null"_s);
         st.bind(1, matchText(t));
-        return collect(st, stop, itemRow);
+        return collect(st, kItemCells, stop, itemRow);
     }
     const QStringList words = searchWords(request.SearchString);
     if (words.isEmpty())
-        return {};
+        return SearchResult(kItemCells);
     const QString condition = request.SearchMode == SearchRequest::RecordNumber
                                   ? u"(zx_item.ID LIKE '%' || ? || '%')"_s
                                   : u"(SEARCHSTR LIKE '%' || ? || '%')"_s;
@@ -192,7 +204,7 @@ std::vector<SearchRow> searchCatalog(SqliteConnection &db, const SearchRequest &
         filter + perWord(condition, words.size(), u" and "_s));
     for (int i = 0; i < words.size(); ++i)
         st.bind(i + 1, words[i]);
-    return collect(st, stop, itemRow);
+    return collect(st, kItemCells, stop, itemRow);
 }
 
 void TSearchReadData::execute() {
@@ -204,16 +216,11 @@ void TSearchReadData::execute() {
             return;
         const SearchRequest request{SearchString, SearchMode, ShowBlocked, TreeId};
         const auto stop = [this] { return stopRequested(); };
-        const std::vector<SearchRow> rows = target == Target::Positions
-                                                ? searchPositions(db, request, stop)
-                                                : searchCatalog(db, request, stop);
+        const SearchResult rows = target == Target::Positions ? searchPositions(db, request, stop)
+                                                              : searchCatalog(db, request, stop);
         if (stopRequested())
             return;
-        QStringList list;
-        list.reserve(qsizetype(rows.size()));
-        for (const SearchRow &row : rows)
-            list.append(writeCommaList(QStringList(row.begin(), row.end())));
-        CatalogDataList = writeCommaList(list);
+        CatalogDataList = rows.commaList();
     } catch (const DbError &) {
         CatalogDataList.clear(); // nothing found, as far as the window is concerned
     }

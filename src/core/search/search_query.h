@@ -4,13 +4,13 @@
 // "%" and "_" typed by the user still act as LIKE wildcards and full-text operators still act
 // as such, but nothing typed can change the statement itself.
 
+#include "search_result.h"
 #include "workers/worker.h"
 
 #include <QString>
 #include <QStringList>
 
 #include <functional>
-#include <vector>
 
 namespace vexlo {
 
@@ -27,21 +27,17 @@ struct SearchRequest {
 // The words of a search text: separators , ( ) / < > { } - [ ] become blanks, then SplitSpace.
 QStringList searchWords(const QString &text);
 
-// Each row is the list of its fields as read: 13 for a position (ID, file name, supplier
-// code, part number, description, unified price, availability, list price, price type, price
-// date, status, link, vendor), 7 for an item (ID, part number, description, unified price,
-// availability, vendor, link). Numbers are raw SQLite values written as text. Rows whose
-// position or item no longer exists are never returned. `stop` is asked before each row.
+// The rows found: 13 cells for a position (ID, file name, supplier code, part number,
+// description, unified price, availability, list price, price type, price date, status, link,
+// vendor), 7 for an item (ID, part number, description, unified price, availability, vendor,
+// link). Integers are written in decimal, reals as resultReal writes them, texts as read; a
+// NULL is an empty cell (0 in a number's place). Rows whose position or item no longer exists
+// are never returned. `stop` is asked before each row; once it says yes the result is empty.
 // A query that cannot run (a malformed full-text query, a locked file) throws DbError.
-using SearchRow = std::vector<QString>;
-std::vector<SearchRow> searchPositions(SqliteConnection &db, const SearchRequest &request,
-                                       const std::function<bool()> &stop = {});
-std::vector<SearchRow> searchCatalog(SqliteConnection &db, const SearchRequest &request,
-                                     const std::function<bool()> &stop = {});
-
-// A real in the result text: shortest general form, up to 15 significant digits, the
-// locale's decimal separator.
-QString resultReal(double value);
+SearchResult searchPositions(SqliteConnection &db, const SearchRequest &request,
+                             const std::function<bool()> &stop = {});
+SearchResult searchCatalog(SqliteConnection &db, const SearchRequest &request,
+                           const std::function<bool()> &stop = {});
 
 // The search worker of both windows. CatalogDataList holds the rows as one comma list of
 // row comma lists; empty on any failure and when the worker was asked to stop.

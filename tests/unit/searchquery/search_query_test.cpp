@@ -72,10 +72,10 @@ protected:
               (3123, 'bx80 процессор intel');
         )"_s);
     }
-    std::set<QString> ids(const std::vector<SearchRow> &rows) {
+    std::set<QString> ids(const SearchResult &rows) {
         std::set<QString> out;
-        for (const SearchRow &r : rows)
-            out.insert(r.at(0));
+        for (qsizetype r = 0; r < rows.size(); ++r)
+            out.insert(rows.cell(r, 0));
         return out;
     }
     std::set<QString> positions(const QString &text, int mode, bool blocked = false) {
@@ -113,12 +113,12 @@ TEST_F(SearchTest, PositionSearchModes) {
 
 TEST_F(SearchTest, PositionRowFields) {
     const auto rows = searchPositions(db, {u"p5k"_s, SearchRequest::Substring, false, 0});
-    ASSERT_EQ(rows.size(), 1u);
+    ASSERT_EQ(rows.size(), 1);
     const SearchRow expected = {
         u"100"_s,         u"Прайс А"_s,  u"A1"_s,   u"P5K-E"_s, u"Материнская плата ASUS P5K-E"_s,
         resultReal(99.5), u"22000000"_s, u"3000"_s, u"1"_s,     resultReal(40644.5),
         u"0"_s,           u""_s,         u"ASUS"_s};
-    EXPECT_EQ(rows[0], expected);
+    EXPECT_EQ(rows.row(0), expected);
 }
 
 TEST_F(SearchTest, MalformedFullTextQueryFails) {
@@ -139,9 +139,9 @@ TEST_F(SearchTest, CatalogueSearchModesAndCategories) {
     EXPECT_EQ(items(u"p5k"_s, SearchRequest::Substring, 0, true), S{}) << "no availability";
 
     const auto rows = searchCatalog(db, {u"плата"_s, SearchRequest::Index, false, 0});
-    ASSERT_EQ(rows.size(), 1u);
-    EXPECT_EQ(rows[0], (SearchRow{u"2000"_s, u"P5K-E/R"_s, u"Плата (моя)"_s, resultReal(99.5),
-                                  u"0"_s, u"ASUS"_s, u""_s}))
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows.row(0), (SearchRow{u"2000"_s, u"P5K-E/R"_s, u"Плата (моя)"_s, resultReal(99.5),
+                                      u"0"_s, u"ASUS"_s, u""_s}))
         << "the user's own part number and description";
 }
 
