@@ -22,38 +22,38 @@ bool plainUtf8(const unsigned char *s, qsizetype n) {
     if (startsWithByteOrderMark(s, n))
         return false;
     qsizetype i = 0;
-    while (i < n) {
-        // Runs of ASCII, eight bytes at a time.
-        while (i + 8 <= n) {
-            std::uint64_t chunk;
-            std::memcpy(&chunk, s + i, 8);
-            if (chunk & 0x8080808080808080ULL)
-                break;
-            i += 8;
-        }
-        if (i >= n)
+    // Part numbers, codes and links are ASCII throughout: eight bytes at a time.
+    for (; i + 8 <= n; i += 8) {
+        std::uint64_t chunk;
+        std::memcpy(&chunk, s + i, 8);
+        if (chunk & 0x8080808080808080ULL)
             break;
-        const unsigned char c = s[i];
+    }
+    while (i < n) {
+        const unsigned c = s[i];
         if (c < 0x80) {
             ++i;
             continue;
         }
-        auto cont = [&](qsizetype k, unsigned char lo = 0x80, unsigned char hi = 0xBF) {
-            return i + k < n && s[i + k] >= lo && s[i + k] <= hi;
-        };
-        if (c >= 0xC2 && c <= 0xDF) {
-            if (!cont(1))
+        // Cyrillic letters are two bytes: the case to keep short.
+        if (c - 0xC2 <= 0xDF - 0xC2) {
+            if (i + 1 >= n || (s[i + 1] & 0xC0) != 0x80)
                 return false;
             i += 2;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            const unsigned char lo = c == 0xE0 ? 0xA0 : 0x80;
-            const unsigned char hi = c == 0xED ? 0x9F : 0xBF;
+            continue;
+        }
+        auto cont = [&](qsizetype k, unsigned lo = 0x80, unsigned hi = 0xBF) {
+            return i + k < n && s[i + k] >= lo && s[i + k] <= hi;
+        };
+        if (c >= 0xE0 && c <= 0xEF) {
+            const unsigned lo = c == 0xE0 ? 0xA0 : 0x80;
+            const unsigned hi = c == 0xED ? 0x9F : 0xBF;
             if (!cont(1, lo, hi) || !cont(2))
                 return false;
             i += 3;
         } else if (c >= 0xF0 && c <= 0xF4) {
-            const unsigned char lo = c == 0xF0 ? 0x90 : 0x80;
-            const unsigned char hi = c == 0xF4 ? 0x8F : 0xBF;
+            const unsigned lo = c == 0xF0 ? 0x90 : 0x80;
+            const unsigned hi = c == 0xF4 ? 0x8F : 0xBF;
             if (!cont(1, lo, hi) || !cont(2) || !cont(3))
                 return false;
             i += 4;
@@ -233,6 +233,7 @@ void SearchResult::swap(SearchResult &other) noexcept {
     std::swap(m_end, other.m_end);
     std::swap(m_used, other.m_used);
     std::swap(m_cell, other.m_cell);
+    m_recentReals.swap(other.m_recentReals);
     m_index.swap(other.m_index);
 }
 
@@ -380,9 +381,20 @@ void SearchResult::appendInteger(qint64 value) {
 void SearchResult::appendReal(double value, const ResultRealFormat &format) {
     if (m_cell == 0)
         startRow();
+    // Rows found one after another often share a value in a place (the price date of one
+    // file): the text made last time for this place is copied instead of made again.
+    if (m_recentReals.size() < std::size_t(m_columns))
+        m_recentReals.resize(std::size_t(m_columns));
+    RecentReal &recent = m_recentReals[std::size_t(m_cell)];
     char *out = room(ResultRealFormat::kMaxFastSize);
-    if (const std::size_t size = format.writeFast(out, value)) {
+    if (recent.size > 0 && std::memcmp(&recent.value, &value, sizeof value) == 0) {
+        std::memcpy(out, recent.text, recent.size);
+        m_used += recent.size;
+    } else if (const std::size_t size = format.writeFast(out, value)) {
         m_used += size;
+        recent.value = value;
+        recent.size = size;
+        std::memcpy(recent.text, out, size);
     } else {
         const QByteArray text = format.toString(value).toUtf8();
         std::memcpy(room(std::size_t(text.size())), text.constData(), std::size_t(text.size()));

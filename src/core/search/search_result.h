@@ -75,6 +75,12 @@ private:
     std::size_t m_used = 0;             // bytes of the record being filled so far
     int m_cell = 0;                     // cells of it so far
     std::vector<const char **> m_index; // where each row's record starts, in whole blocks
+    struct RecentReal {
+        double value = 0;
+        std::size_t size = 0; // 0: none yet
+        char text[ResultRealFormat::kMaxFastSize];
+    };
+    std::vector<RecentReal> m_recentReals; // the last real written in each place of a row
 };
 
 // Decodes UTF-8 as QString::fromUtf8 does, except that a leading byte-order mark is kept as a
