@@ -98,7 +98,8 @@ DataGrid::DataGrid(QWidget *parent)
     setTextElideMode(Qt::ElideRight);
     verticalHeader()->hide();
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    verticalHeader()->setDefaultSectionSize(std::max(fontMetrics().height() + 6, 20));
+    m_rowHeight = std::max(fontMetrics().height() + 6, 20);
+    verticalHeader()->setDefaultSectionSize(m_rowHeight);
     m_model->setFullTextHints(true);
 
     m_header->setStateProvider([this](int logical) {
@@ -235,6 +236,9 @@ void DataGrid::resetRecords(int count) {
 }
 
 void DataGrid::afterRebuild(int focused, const std::vector<int> &selected) {
+    // Row heights belong to row numbers, not records: after a rebuild every row starts at the
+    // uniform height again, detail rows get theirs, and growing rows are measured anew.
+    verticalHeader()->setDefaultSectionSize(m_rowHeight);
     m_sizedRows.assign(size_t(m_model->rowCount()), 0);
     applyRowHeights();
     selectRecords(selected);

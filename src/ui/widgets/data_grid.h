@@ -161,6 +161,7 @@ private:
     QPointer<FindDialog> m_findDialog;
     GridRowStyleHook m_rowStyleHook;
     bool m_fixedRowHeight = true;
+    int m_rowHeight = 20;
     int m_updateDepth = 0;
     bool m_syncingHeader = false;
     int m_clickedRecord = -1;

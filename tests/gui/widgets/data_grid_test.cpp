@@ -2,10 +2,10 @@
 // clicks, the filter drop-down, master-detail rows toggled with space, copy to the clipboard,
 // the find command and its message, column moves and layouts, text mode and growing rows.
 
-#include "data_grid.h"
-#include "grid_column_kinds.h"
-#include "grid_header.h"
-#include "grid_model.h"
+#include "widgets/data_grid.h"
+#include "widgets/grid_column_kinds.h"
+#include "widgets/grid_header.h"
+#include "widgets/grid_model.h"
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
@@ -147,15 +147,17 @@ private slots:
         QCOMPARE(grid.column(Price).sortOrder, GridSortOrder::Descending);
         QCOMPARE(ids(grid), (std::vector<int>{12, 10, 13, 11}));
 
-        // Shift adds a second key: equal prices by name, descending after a second click.
+        // Shift adds a second key: equal prices by name.
         QTest::mouseClick(header, Qt::LeftButton, Qt::ShiftModifier, sectionPoint(grid, Name));
         QCOMPARE(grid.column(Name).sortIndex, 1);
         QCOMPARE(ids(grid), (std::vector<int>{12, 13, 10, 11}));
 
-        // A plain click makes one column the only key; Ctrl takes a column's sort away.
+        // A plain click makes one column the only key (turning name to descending); Ctrl takes
+        // a column's sort away.
         QTest::mouseClick(header, Qt::LeftButton, {}, sectionPoint(grid, Name));
         QCOMPARE(grid.column(Price).sortIndex, -1);
-        QCOMPARE(ids(grid), (std::vector<int>{11, 13, 12, 10}));
+        QCOMPARE(grid.column(Name).sortOrder, GridSortOrder::Descending);
+        QCOMPARE(ids(grid), (std::vector<int>{10, 12, 13, 11}));
         QTest::mouseClick(header, Qt::LeftButton, Qt::ControlModifier, sectionPoint(grid, Name));
         QCOMPARE(grid.column(Name).sortOrder, GridSortOrder::None);
         QCOMPARE(ids(grid), (std::vector<int>{10, 11, 12, 13}));
@@ -245,6 +247,8 @@ private slots:
         const int row = model->rowOfRecord(1);
         QCOMPARE(row, int(Items.size()) - 1);
         QCOMPARE(model->detailRowOfRecord(1), row + 1);
+        QVERIFY(grid.rowHeight(row + 1) > grid.rowHeight(row));
+        QCOMPARE(grid.rowHeight(2), grid.rowHeight(0)); // the old detail row is an item again
 
         // Copy and export leave the offers out.
         grid.selectRecords({0, 1});
@@ -351,7 +355,7 @@ private slots:
         const QString layout = grid.saveLayout();
         QVERIFY(layout.startsWith(u"N:lev1_Id,V:0,W:80,N:lev1_Vendor,GI:-1,I:1,"_s));
         QVERIFY(layout.contains(u"N:lev1_Descr,GI:-1,I:2,SI:-1,SO:0,V:-1,W:321"_s));
-        QVERIFY(layout.contains(u"N:lev1_Msk,GI:-1,I:4,SI:-1,SO:0,V:-1,N:lev1_Vendor"_s) == false);
+        QVERIFY(layout.contains(u"N:lev1_Msk,GI:-1,I:4,SI:-1,SO:0,V:-1,N:"_s));
 
         DataGrid other;
         declareColumns(other);

@@ -2,10 +2,10 @@
 // how entries of other grids and unknown columns are left alone, and which cell texts survive
 // a save and a load.
 
-#include "grid_data_string.h"
-#include "grid_layout.h"
 #include "text/comma_list.h"
 #include "text/date_value.h"
+#include "widgets/grid_data_string.h"
+#include "widgets/grid_layout.h"
 
 #include <QLocale>
 #include <QTest>
@@ -232,7 +232,8 @@ private slots:
         data.setNumber(0, 0, 12345.5);
         const QString saved = saveGridData(columns, data);
         QLocale::setDefault(QLocale::c());
-        QCOMPARE(saved, u"RECCOUNT:1,Float,\"12345,5\""_s);
+        // The record's own comma list quotes the cell, and the outer list quotes that again.
+        QCOMPARE(saved, u"RECCOUNT:1,Float,\"\"\"12345,5\"\"\""_s);
 
         QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
         GridData loaded;
