@@ -355,7 +355,8 @@ private slots:
         const QString layout = grid.saveLayout();
         QVERIFY(layout.startsWith(u"N:lev1_Id,V:0,W:80,N:lev1_Vendor,GI:-1,I:1,"_s));
         QVERIFY(layout.contains(u"N:lev1_Descr,GI:-1,I:2,SI:-1,SO:0,V:-1,W:321"_s));
-        QVERIFY(layout.contains(u"N:lev1_Msk,GI:-1,I:4,SI:-1,SO:0,V:-1,N:"_s));
+        // The fixed-width column has no width entry.
+        QVERIFY(layout.endsWith(u"N:lev1_Msk,GI:-1,I:4,SI:-1,SO:0,V:-1"_s));
 
         DataGrid other;
         declareColumns(other);
