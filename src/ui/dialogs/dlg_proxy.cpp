@@ -113,6 +113,9 @@ bool editProxySettings(TDM &dm, QWidget *parent) {
         showSettingsSaveError(parent, e);
         return false;
     }
+    // Start-up installs the provider; doing it here as well keeps a password that has just
+    // moved to the keyring reachable for the workers of this session whatever happened there.
+    installProxyPasswordProvider(dm);
     return true;
 }
 
