@@ -132,6 +132,17 @@ DataGrid::DataGrid(QWidget *parent)
                 emit focusedRecordChanged(m_model->recordOfRow(current.row()));
             });
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { sizeVisibleRows(); });
+    // A detail row comes and goes without a rebuild; its height is set on its own.
+    connect(m_model, &QAbstractItemModel::rowsInserted, this,
+            [this](const QModelIndex &, int first, int last) {
+                if (size_t(first) <= m_sizedRows.size())
+                    m_sizedRows.insert(m_sizedRows.begin() + first, size_t(last - first + 1), 1);
+            });
+    connect(m_model, &QAbstractItemModel::rowsRemoved, this,
+            [this](const QModelIndex &, int first, int last) {
+                if (size_t(last) < m_sizedRows.size())
+                    m_sizedRows.erase(m_sizedRows.begin() + first, m_sizedRows.begin() + last + 1);
+            });
     connect(verticalHeader(), &QHeaderView::sectionResized, this, [this] { placeDetailViews(); });
 }
 
@@ -289,7 +300,7 @@ void DataGrid::sizeVisibleRows() {
             last = m_model->rowCount() - 1;
         bool changed = false;
         for (int row = first; row <= last; ++row) {
-            if (m_sizedRows[size_t(row)])
+            if (size_t(row) >= m_sizedRows.size() || m_sizedRows[size_t(row)])
                 continue;
             m_sizedRows[size_t(row)] = 1;
             resizeRowToContents(row);
@@ -703,11 +714,14 @@ void DataGrid::setExpanded(int record, bool expanded) {
         emit detailExpanding(record, view);
     }
     m_model->setExpandedFlag(record, expanded);
-    refresh();
-    if (!expanded) {
-        if (DataGrid *view = detailView(record))
-            view->hide();
+    if (expanded) {
+        const int row = m_model->detailRowOfRecord(record);
+        if (row >= 0)
+            setRowHeight(row, detailRowHeight(row));
+    } else if (DataGrid *view = detailView(record)) {
+        view->hide();
     }
+    placeDetailViews();
 }
 
 void DataGrid::toggleExpanded(int record) {

@@ -47,18 +47,24 @@ std::vector<int> GridModel::sortedAndFiltered() const {
     if (sortColumns.empty())
         return records;
 
-    // Columns sorted by their display text get the texts made once, with collation keys.
+    // Text columns, and columns sorted by their display text, get one collation key per record
+    // made once: comparing keys is far cheaper than collating two strings per comparison.
     QCollator collator;
     collator.setNumericMode(false);
     std::vector<std::vector<QCollatorSortKey>> textKeys(sortColumns.size());
     for (size_t i = 0; i < sortColumns.size(); ++i) {
         const int c = sortColumns[i];
-        if (!m_columns[c].sortByDisplayText)
+        const bool textColumn =
+            m_columns[c].type == GridValueType::String || m_columns[c].type == GridValueType::Other;
+        if (!m_columns[c].sortByDisplayText && !textColumn)
             continue;
         textKeys[i].reserve(size_t(count));
-        for (int r = 0; r < count; ++r)
-            textKeys[i].push_back(
-                collator.sortKey(gridDisplayText(m_columns, m_data, r, c, false)));
+        for (int r = 0; r < count; ++r) {
+            const QString text = m_columns[c].sortByDisplayText
+                                     ? gridDisplayText(m_columns, m_data, r, c, false)
+                                     : m_data.text(r, c);
+            textKeys[i].push_back(collator.sortKey(text));
+        }
     }
     std::stable_sort(records.begin(), records.end(), [&](int a, int b) {
         for (size_t i = 0; i < sortColumns.size(); ++i) {
@@ -201,7 +207,32 @@ void GridModel::setExpandedFlag(int record, bool expanded) {
         return;
     if (m_expanded.size() != size_t(m_data.recordCount()))
         m_expanded.resize(size_t(m_data.recordCount()), 0);
+    if (bool(m_expanded[size_t(record)]) == expanded)
+        return;
     m_expanded[size_t(record)] = expanded ? 1 : 0;
+    const int row = rowOfRecord(record);
+    if (!m_hasDetailLevel || row < 0)
+        return;
+    const int detailRow = row + 1;
+    if (expanded) {
+        beginInsertRows(QModelIndex(), detailRow, detailRow);
+        m_rows.insert(m_rows.begin() + detailRow, -(record + 1));
+    } else {
+        if (detailRowOfRecord(record) != detailRow)
+            return;
+        beginRemoveRows(QModelIndex(), detailRow, detailRow);
+        m_rows.erase(m_rows.begin() + detailRow);
+    }
+    // Every record shown below moves by one row.
+    const int shift = expanded ? 1 : -1;
+    for (size_t r = size_t(detailRow); r < m_rows.size(); ++r) {
+        if (m_rows[r] >= 0)
+            m_rowOfRecord[size_t(m_rows[r])] += shift;
+    }
+    if (expanded)
+        endInsertRows();
+    else
+        endRemoveRows();
 }
 
 std::vector<int> GridModel::expandedRecords() const {

@@ -66,6 +66,8 @@ public:
     bool hasDetailLevel() const { return m_hasDetailLevel; }
     void setHasDetailLevel(bool on) { m_hasDetailLevel = on; }
     bool isExpanded(int record) const;
+    // Marks the record; a shown record gets or loses its detail row at once (rows inserted or
+    // removed, so selection and scrolling stay), a hidden one at the next rebuild.
     void setExpandedFlag(int record, bool expanded);
     std::vector<int> expandedRecords() const;
 

@@ -230,6 +230,8 @@ private slots:
 
         QTest::keyClick(&grid, Qt::Key_Space);
         QVERIFY(grid.isExpanded(1));
+        QCOMPARE(grid.focusedRecord(), 1);
+        QCOMPARE(grid.selectedRecords(), std::vector<int>{1});
         GridModel *model = grid.gridModel();
         QCOMPARE(model->rowCount(), int(Items.size()) + 1);
         QCOMPARE(model->detailRecordOfRow(2), 1);
