@@ -5,6 +5,7 @@
 #include <QCollator>
 
 #include <algorithm>
+#include <limits>
 
 namespace vexlo {
 
@@ -47,34 +48,51 @@ std::vector<int> GridModel::sortedAndFiltered() const {
     if (sortColumns.empty())
         return records;
 
-    // Text columns, and columns sorted by their display text, get one collation key per record
-    // made once: comparing keys is far cheaper than collating two strings per comparison.
+    // Each sort column's keys are made once per record: numbers as doubles (a null cell before
+    // every number), texts as collation keys, so a comparison reads two vectors rather than
+    // collating two strings.
+    struct SortKeys {
+        bool descending = false;
+        std::vector<double> numbers;
+        std::vector<QCollatorSortKey> texts;
+    };
     QCollator collator;
-    collator.setNumericMode(false);
-    std::vector<std::vector<QCollatorSortKey>> textKeys(sortColumns.size());
+    std::vector<SortKeys> keys(sortColumns.size());
     for (size_t i = 0; i < sortColumns.size(); ++i) {
         const int c = sortColumns[i];
+        const GridColumn &column = m_columns[c];
+        keys[i].descending = column.sortOrder == GridSortOrder::Descending;
         const bool textColumn =
-            m_columns[c].type == GridValueType::String || m_columns[c].type == GridValueType::Other;
-        if (!m_columns[c].sortByDisplayText && !textColumn)
-            continue;
-        textKeys[i].reserve(size_t(count));
-        for (int r = 0; r < count; ++r) {
-            const QString text = m_columns[c].sortByDisplayText
-                                     ? gridDisplayText(m_columns, m_data, r, c, false)
-                                     : m_data.text(r, c);
-            textKeys[i].push_back(collator.sortKey(text));
+            column.type == GridValueType::String || column.type == GridValueType::Other;
+        if (column.sortByDisplayText || textColumn) {
+            keys[i].texts.reserve(size_t(count));
+            for (int r = 0; r < count; ++r) {
+                const QString text = column.sortByDisplayText
+                                         ? gridDisplayText(m_columns, m_data, r, c, false)
+                                         : m_data.text(r, c);
+                keys[i].texts.push_back(collator.sortKey(text));
+            }
+        } else {
+            keys[i].numbers.resize(size_t(count));
+            for (int r = 0; r < count; ++r) {
+                keys[i].numbers[size_t(r)] = m_data.isNull(r, c)
+                                                 ? -std::numeric_limits<double>::infinity()
+                                                 : m_data.number(r, c);
+            }
         }
     }
-    std::stable_sort(records.begin(), records.end(), [&](int a, int b) {
-        for (size_t i = 0; i < sortColumns.size(); ++i) {
-            const int c = sortColumns[i];
-            const int order = textKeys[i].empty()
-                                  ? m_data.compare(c, a, b)
-                                  : textKeys[i][size_t(a)].compare(textKeys[i][size_t(b)]);
-            if (order != 0) {
-                return m_columns[c].sortOrder == GridSortOrder::Descending ? order > 0 : order < 0;
+    std::stable_sort(records.begin(), records.end(), [&keys](int a, int b) {
+        for (const SortKeys &key : keys) {
+            int order = 0;
+            if (key.texts.empty()) {
+                const double x = key.numbers[size_t(a)];
+                const double y = key.numbers[size_t(b)];
+                order = x < y ? -1 : (y < x ? 1 : 0);
+            } else {
+                order = key.texts[size_t(a)].compare(key.texts[size_t(b)]);
             }
+            if (order != 0)
+                return key.descending ? order > 0 : order < 0;
         }
         return false;
     });
