@@ -1,42 +1,91 @@
 // vexlo: the desktop program.
 
 #include "app_identity.h"
-#include "database_overview.h"
+#include "screenshot.h"
+
+#include "db/parameters.h"
 #include "db/tdm.h"
+#include "main/main_window.h"
+#include "main/support_address.h"
+
+#include "idle_time.h"
+#include "single_instance.h"
+
+#if __has_include("dialogs/dlg_curses.h")
+#include "dialogs/dlg_curses.h"
+#define VEXLO_HAVE_DLG_CURSES 1
+#endif
 
 #include <QApplication>
 #include <QMessageBox>
-#include <QTimer>
 
 using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString kAppTitle = u"Morvane Vexlo"_s;
+
+// The data module's idle rule reads the time since the user's last input from here.
+class DesktopIdleTime final : public vexlo::IdleTimeSource {
+public:
+    quint32 idleMilliseconds() const override { return m_idle.idleMilliseconds(); }
+
+private:
+    vexlo::platform::IdleTime m_idle;
+};
+
+} // namespace
 
 int main(int argc, char **argv) {
     QApplication app(argc, argv);
     vexlo::setApplicationIdentity();
-    QApplication::setApplicationDisplayName(u"Morvane Vexlo"_s);
 
     // The data module comes first: it finds, creates and opens the database.
     vexlo::TDM::Options options;
     options.onMessage = [](vexlo::TDM::MessageKind kind, const QString &text) {
         QMessageBox box(kind == vexlo::TDM::MessageKind::Error ? QMessageBox::Critical
                                                                : QMessageBox::Warning,
-                        u"Morvane Vexlo"_s, text, QMessageBox::Ok);
+                        kAppTitle, text, QMessageBox::Ok, QApplication::activeWindow());
         box.exec();
     };
+#ifdef VEXLO_HAVE_DLG_CURSES
+    options.onAskRates = [](double &usd, double &eur) {
+        return vexlo::askCurses(usd, eur, QApplication::activeWindow());
+    };
+#endif
+    const vexlo::LocationFolders folders = options.folders;
     vexlo::TDM dm(std::move(options));
     dm.FOpenAfterUpdate = false;
 
-    vexlo::DatabaseOverview window(dm);
-    window.show();
-    dm.CheckDatabase();
-
-    // scripts/screenshot: save a picture of the window once it has painted, then quit.
-    const QString screenshot = qEnvironmentVariable("VEXLO_SCREENSHOT");
-    if (!screenshot.isEmpty()) {
-        QTimer::singleShot(1500, &window, [&window, screenshot] {
-            window.grab().save(screenshot);
-            QApplication::quit();
-        });
+    // One instance per account: a second one tells its user and wakes the first.
+    int accountId = 0;
+    try {
+        accountId = dm.GetIntParamByID(vexlo::Param::AccountId, 0);
+    } catch (...) {
     }
-    return app.exec();
+    vexlo::platform::SingleInstance instance(u"Morvane_Vexlo_"_s + QString::number(accountId));
+    if (!instance.claim()) {
+        QMessageBox box(QMessageBox::NoIcon, kAppTitle, u"Приложение уже запущено"_s,
+                        QMessageBox::Ok);
+        box.exec();
+        instance.wakeRunning();
+        return 0;
+    }
+
+    DesktopIdleTime idle;
+    dm.setIdleTimeSource(&idle);
+
+    vexlo::TVexloFormMain window(dm);
+    window.setSupportAddress(vexlo::readSupportAddress(folders));
+    QObject::connect(&instance, &vexlo::platform::SingleInstance::wakeUpRequested, &window,
+                     &vexlo::TVexloFormMain::wakeUp);
+
+    const QString screenshot = qEnvironmentVariable("VEXLO_SCREENSHOT");
+    if (!screenshot.isEmpty() && !vexlo::scheduleScreenshot(screenshot, window, dm))
+        return 2;
+
+    window.show();
+    const int rc = app.exec();
+    dm.setIdleTimeSource(nullptr);
+    return rc;
 }

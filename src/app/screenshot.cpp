@@ -1,0 +1,65 @@
+#include "screenshot.h"
+
+#include "db/tdm.h"
+#include "main/form_news.h"
+#include "main/main_window.h"
+#include "main/news_view.h"
+
+#include <QApplication>
+#include <QTimer>
+
+#include <cstdio>
+
+using namespace Qt::StringLiterals;
+
+namespace vexlo {
+
+namespace {
+
+constexpr int kSettleMs = 800;             // repaint after the last change
+constexpr int kNewsWaitMs = 15'000;        // longest wait for the news page
+constexpr int kUpdateWaitMs = 10 * 60'000; // longest wait for a run
+
+void saveAndQuit(TVexloFormMain &window, const QString &path) {
+    const bool saved = window.grab().save(path, "PNG");
+    if (!saved)
+        std::fprintf(stderr, "screenshot: cannot write %s\n", qPrintable(path));
+    QApplication::exit(saved ? 0 : 1);
+}
+
+void saveLater(TVexloFormMain &window, const QString &path, int delayMs) {
+    QTimer::singleShot(delayMs, &window, [&window, path] { saveAndQuit(window, path); });
+}
+
+} // namespace
+
+bool scheduleScreenshot(const QString &request, TVexloFormMain &window, TDM &dm) {
+    const qsizetype colon = request.indexOf(u':');
+    const QString name = colon < 0 ? request : request.left(colon);
+    const QString path = colon < 0 ? name + u".png"_s : request.mid(colon + 1);
+
+    if (name == u"main") {
+        QObject::connect(&window, &TVexloFormMain::firstShowingDone, &window, [&window, path] {
+            TFormNews *news = window.ShowNews();
+            QObject::connect(news->view(), &NewsView::newsLoaded, &window,
+                             [&window, path] { saveLater(window, path, kSettleMs); });
+            saveLater(window, path, kNewsWaitMs);
+        });
+        return true;
+    }
+    if (name == u"update") {
+        QObject::connect(&window, &TVexloFormMain::firstShowingDone, &window, [&window, &dm] {
+            if (!dm.inUpdateMode())
+                dm.UpdateDB2(true, true, true, true);
+        });
+        QObject::connect(&dm, &TDM::updateRunEnded, &window,
+                         [&window, path] { saveLater(window, path, kSettleMs); });
+        saveLater(window, path, kUpdateWaitMs);
+        return true;
+    }
+    std::fprintf(stderr, "screenshot: unknown view \"%s\" (known: main, update)\n",
+                 qPrintable(name));
+    return false;
+}
+
+} // namespace vexlo

@@ -1,0 +1,141 @@
+#pragma once
+// The application's frame: the menu with every command, the tabs that hold the working
+// windows, the status bar with its four panels, and update mode, in which the tabs give way
+// to the update panel while a run works. It also carries the first-showing steps that finish
+// start-up and the closing steps that save window settings.
+
+#include <QDateTime>
+#include <QMainWindow>
+#include <QTimer>
+
+#include <array>
+#include <optional>
+
+class QAction;
+class QFrame;
+class QLabel;
+class QMenu;
+class QTabWidget;
+class QToolButton;
+
+namespace vexlo {
+
+class TDM;
+class TFormNews;
+class TUpdatePanel;
+class SavedWindows;
+
+class TVexloFormMain : public QMainWindow {
+    Q_OBJECT
+public:
+    // Reads the window bounds (settings 1200 to 1204) and connects to the data module's
+    // update-mode signals. `dm` outlives the window.
+    explicit TVexloFormMain(TDM &dm, QWidget *parent = nullptr);
+    // Stores the window bounds (settings 1200 to 1204) as they are now.
+    ~TVexloFormMain() override;
+
+    TDM &dm() const { return m_dm; }
+    void setSavedWindows(SavedWindows *saved) { m_savedWindows = saved; }
+    void setSupportAddress(const QString &address) { m_supportAddress = address; }
+
+    // Tabs ----------------------------------------------------------------------------------
+    QTabWidget *tabs() const { return m_tabs; }
+    // Docks a window into a new active tab with the caption and shows it; the tab owns it.
+    int addTabWindow(QWidget *window, const QString &caption);
+    // Asks the tab's window whether it may close; true when the tab was closed.
+    bool closeTab(int index);
+    // The news tab, activated or opened ("Новости проекта").
+    TFormNews *ShowNews();
+    // Every window that can reload its data does so.
+    void RefreshAllForms();
+
+    // Update mode -----------------------------------------------------------------------------
+    void EnableUpdateMode();
+    void DisableUpdateMode(bool RefreshData);
+    bool inUpdateMode() const { return m_inUpdateMode; }
+    // The progress sink of an update run.
+    void UpdateStatus(int CompletePercent, const QString &Comment, bool ReplaceComment);
+    TUpdatePanel *updatePanel() const { return m_updatePanel; }
+    // The menus that update mode disables, in menu order.
+    const std::array<QMenu *, 7> &dataMenus() const { return m_dataMenus; }
+    QMenu *diagnosticsMenu() const { return m_menuDiagnostics; }
+
+    // Status bar ------------------------------------------------------------------------------
+    enum { StatusPanelCount = 4 };
+    QLabel *statusPanel(int panel) const { return m_panels[size_t(panel)]; }
+    QString statusPanelText(int panel) const;
+    void setStatusPanelText(int panel, const QString &text);
+
+    // Hint for waiting updates over the fourth panel --------------------------------------------
+    // The pointer moved over the status bar at `pos` (status bar coordinates).
+    void statusBarMouseMove(const QPoint &pos);
+    // Every 500 ms while the hint shows: hides it once the pointer has left it and panel 3.
+    void hintTimerTick();
+    QFrame *hintPanel() const { return m_hintPanel; }
+    QLabel *hintLabel() const { return m_hintLabel; }
+    QTimer &hintTimer() { return m_hintTimer; }
+
+    // The name typed into the input box of "Новая спецификация"; empty or cancelled: none.
+    std::optional<QString> NewSpecificationName();
+
+    // A second instance asked for us: restore when minimised, then come to the front.
+    void wakeUp();
+
+signals:
+    // The first-showing steps have run (the question, if any, has been answered).
+    void firstShowingDone();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    // Where the pointer is, in global coordinates.
+    virtual QPoint pointerPosition() const;
+
+private:
+    void createMenus();
+    void createStatusBar();
+    void createHintPanel();
+    void readBounds();
+    void storeBounds();
+    void firstShowing();
+    void fitStatusPanels();
+    void tabChanged(int index);
+    void fillTabListMenu();
+
+    // Commands
+    void cmdUpdate();
+    void cmdRecalc();
+    void cmdOptimize();
+    void cmdAskQuestion();
+    void cmdToggleOpenSavedWindows();
+    void cmdUseSearchIndex(bool checked);
+    void cmdProxy();
+    void cmdAutoUpdate();
+    void cmdInternalCurse();
+    void cmdPriceHint();
+
+    TDM &m_dm;
+    SavedWindows *m_savedWindows = nullptr;
+    QString m_supportAddress;
+
+    QTabWidget *m_tabs = nullptr;
+    QToolButton *m_tabListButton = nullptr;
+    TUpdatePanel *m_updatePanel = nullptr;
+    std::array<QLabel *, StatusPanelCount> m_panels{};
+    QFrame *m_hintPanel = nullptr;
+    QLabel *m_hintLabel = nullptr;
+    QTimer m_hintTimer;
+
+    std::array<QMenu *, 7> m_dataMenus{};
+    QMenu *m_menuDiagnostics = nullptr;
+    QAction *m_actOpenSavedWindows = nullptr;
+    QAction *m_actUseSearchIndex = nullptr;
+
+    bool m_inUpdateMode = false;
+    bool m_shownOnce = false;
+    bool m_reactToTabChanges = true;
+};
+
+} // namespace vexlo

@@ -1,0 +1,176 @@
+// The main window's helpers: where the window opens, which news links open, the support
+// link, and the news page fetched without blocking the window.
+
+#include "main_test_support.h"
+
+#include "main/news_view.h"
+#include "main/support_address.h"
+#include "main/window_bounds.h"
+
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+using namespace vexlo;
+
+namespace {
+
+// Answers every request with one fixed HTTP response, on the test's own event loop.
+class OneAnswerServer : public QTcpServer {
+public:
+    explicit OneAnswerServer(QByteArray body) : m_body(std::move(body)) {
+        connect(this, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket *s = nextPendingConnection()) {
+                connect(s, &QTcpSocket::readyRead, s, [this, s] {
+                    m_request += s->readAll();
+                    if (!m_request.contains("\r\n\r\n"))
+                        return;
+                    s->write("HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\n"
+                             "Connection: close\r\nContent-Length: " +
+                             QByteArray::number(m_body.size()) + "\r\n\r\n" + m_body);
+                    s->disconnectFromHost();
+                });
+                connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
+            }
+        });
+    }
+    QByteArray request() const { return m_request; }
+
+private:
+    QByteArray m_body;
+    QByteArray m_request;
+};
+
+} // namespace
+
+class FrameHelpersTest : public QObject {
+    Q_OBJECT
+private slots:
+    void windowBounds_data() {
+        QTest::addColumn<QRect>("saved");
+        QTest::addColumn<QRect>("screen");
+        QTest::addColumn<QRect>("expected");
+        const QRect fullHd(0, 0, 1920, 1080);
+        QTest::newRow("900 high at 400 on 1080")
+            << QRect(100, 400, 800, 900) << fullHd << QRect(100, 180, 800, 900);
+        QTest::newRow("fits as it is")
+            << QRect(100, 100, 800, 600) << fullHd << QRect(100, 100, 800, 600);
+        QTest::newRow("bottom edge exactly on the screen's")
+            << QRect(0, 480, 800, 600) << fullHd << QRect(0, 480, 800, 600);
+        QTest::newRow("past the right edge")
+            << QRect(1500, 100, 800, 600) << fullHd << QRect(1120, 100, 800, 600);
+        QTest::newRow("past both edges")
+            << QRect(1500, 700, 800, 600) << fullHd << QRect(1120, 480, 800, 600);
+        QTest::newRow("taller than the screen stays at its top")
+            << QRect(0, 300, 800, 1200) << fullHd << QRect(0, 0, 800, 1200);
+        QTest::newRow("second screen to the right")
+            << QRect(2000, 400, 800, 900) << QRect(1920, 0, 1920, 1080)
+            << QRect(2000, 180, 800, 900);
+    }
+    void windowBounds() {
+        QFETCH(QRect, saved);
+        QFETCH(QRect, screen);
+        QFETCH(QRect, expected);
+        QCOMPARE(fitWindowBounds(saved, screen), expected);
+    }
+
+    void openableLinks_data() {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<bool>("opens");
+        QTest::newRow("http") << u"http://example.org/a"_s << true;
+        QTest::newRow("https") << u"HTTPS://example.org/"_s << true;
+        QTest::newRow("mailto") << u"mailto:someone@example.org"_s << true;
+        QTest::newRow("file") << u"file:///etc/passwd"_s << false;
+        QTest::newRow("javascript") << u"javascript:alert(1)"_s << false;
+        QTest::newRow("ftp") << u"ftp://example.org/"_s << false;
+        QTest::newRow("no scheme") << u"relative/page"_s << false;
+    }
+    void openableLinks() {
+        QFETCH(QString, url);
+        QFETCH(bool, opens);
+        QCOMPARE(NewsView::isOpenableLink(QUrl(url)), opens);
+    }
+
+    void supportAddressFromIni_data() {
+        QTest::addColumn<QString>("ini");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("no file") << QString() << QString::fromUtf16(kDefaultSupportAddress);
+        QTest::newRow("key set") << u"[Server]\nsupport=help@example.org\n"_s
+                                 << u"help@example.org"_s;
+        QTest::newRow("empty key")
+            << u"[Server]\nsupport=\n"_s << QString::fromUtf16(kDefaultSupportAddress);
+    }
+    void supportAddressFromIni() {
+        QFETCH(QString, ini);
+        QFETCH(QString, expected);
+        QTemporaryDir dir;
+        if (!ini.isNull()) {
+            QFile f(dir.filePath(u"zx.ini"_s));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(ini.toUtf8());
+        }
+        const QString address = readSupportAddress({dir.path(), dir.path() + u"/user"_s});
+        QCOMPARE(address, expected);
+        const QUrl url = supportMailUrl(address);
+        QCOMPARE(url.scheme(), u"mailto"_s);
+        QCOMPARE(url.path(), expected);
+    }
+
+    void newsPageLoadsWithoutBlockingAndOpensOnlySafeLinks() {
+        OneAnswerServer server(u"<html><body><p>Свежие новости</p>"
+                               u"<a href=\"file:///etc/passwd\">f</a></body></html>"_s.toUtf8());
+        QVERIFY(server.listen(QHostAddress::LocalHost, 0));
+        test::DataModuleFixture f;
+        TDM::Options o = f.options();
+        o.serverUrlOverride = u"http://127.0.0.1:"_s + QString::number(server.serverPort());
+        TDM dm(std::move(o));
+        NewsView view(dm);
+        QList<QUrl> opened;
+        view.setLinkOpener([&opened](const QUrl &url) { opened.append(url); });
+        QSignalSpy loaded(&view, &NewsView::newsLoaded);
+        view.loadNews();
+        // The server answers on this thread's event loop: the fetch cannot have waited for
+        // it here, so the page arrives only while events run.
+        QVERIFY(view.isLoading());
+        QVERIFY(loaded.wait(10000));
+        QCOMPARE(loaded.first().first().toBool(), true);
+        QVERIFY(view.toPlainText().contains(u"Свежие новости"_s));
+        QVERIFY(server.request().startsWith("GET /news.php "));
+
+        emit view.anchorClicked(QUrl(u"file:///etc/passwd"_s));
+        emit view.anchorClicked(QUrl(u"https://example.org/x"_s));
+        QCOMPARE(opened, QList<QUrl>{QUrl(u"https://example.org/x"_s)});
+    }
+
+    void newsPageFailureIsShownAsText() {
+        test::DataModuleFixture f;
+        NewsView view(*f.dm);
+        QSignalSpy loaded(&view, &NewsView::newsLoaded);
+        view.loadNews();
+        QVERIFY(loaded.wait(30000));
+        QCOMPARE(loaded.first().first().toBool(), false);
+        QVERIFY(view.toPlainText().startsWith(u"Не удалось загрузить новости"_s));
+    }
+
+    void onlyTheNewestFetchIsShown() {
+        OneAnswerServer server("<p>page</p>");
+        QVERIFY(server.listen(QHostAddress::LocalHost, 0));
+        test::DataModuleFixture f;
+        TDM::Options o = f.options();
+        o.serverUrlOverride = u"http://127.0.0.1:"_s + QString::number(server.serverPort());
+        TDM dm(std::move(o));
+        NewsView view(dm);
+        QSignalSpy loaded(&view, &NewsView::newsLoaded);
+        view.loadNews();
+        view.loadNews();
+        QVERIFY(loaded.wait(10000));
+        QTest::qWait(300);
+        QCOMPARE(loaded.count(), 1);
+        QVERIFY(!view.isLoading());
+    }
+};
+
+QTEST_MAIN(FrameHelpersTest)
+#include "frame_helpers_test.moc"
