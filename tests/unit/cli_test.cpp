@@ -183,6 +183,11 @@ TEST_F(CliTest, SearchPrintsDisplayTextsOrJson) {
     EXPECT_EQ(r.out.count(u'\n'), 1);
     EXPECT_TRUE(r.out.startsWith(u"{\"descr\":"_s)) << r.out.toStdString();
     EXPECT_TRUE(r.out.contains(u"\"uniprice\":40.5"_s)) << r.out.toStdString();
+    for (const auto &[limit, lines] :
+         {std::pair{u"0"_s, 0}, std::pair{u"2"_s, 2}, std::pair{u"50"_s, 2}}) {
+        r = cli({u"search"_s, u"S"_s, u"--mode"_s, u"substring"_s, u"--limit"_s, limit});
+        EXPECT_EQ(r.out.count(u'\n'), lines) << "--limit " << limit.toStdString();
+    }
     r = cli({u"search"_s, u"5"_s, u"--catalog"_s, u"--mode"_s, u"id"_s, u"--json"_s});
     EXPECT_TRUE(r.out.contains(u"\"id\":5"_s)) << r.out.toStdString();
     EXPECT_EQ(cli({u"search"_s, u"x"_s, u"--mode"_s, u"id"_s}).code, vexlo::cli::Usage)
