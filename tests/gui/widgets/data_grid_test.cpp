@@ -13,6 +13,7 @@
 #include <QLocale>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 
@@ -343,6 +344,56 @@ private slots:
         grid.find(options);
         QCOMPARE(boxText, u"Не удается найти \"printer\""_s);
         QCOMPARE(boxTitle, u"Morvane Vexlo"_s);
+        QCOMPARE(grid.focusedRecord(), 0);
+    }
+
+    void headerMenuShowsAndHidesCustomizableColumns() {
+        DataGrid grid;
+        declareColumns(grid);
+        grid.column(Price).customizable = false;
+        fill(grid);
+        grid.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&grid));
+        QStringList offered;
+        QList<bool> checked;
+        QTimer::singleShot(0, this, [&] {
+            auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+            QVERIFY(menu);
+            for (QAction *action : menu->actions()) {
+                offered << action->text();
+                checked << action->isChecked();
+            }
+            menu->actions().constLast()->trigger(); // "Производитель" off
+            menu->close();
+        });
+        emit grid.horizontalHeader()->customContextMenuRequested(QPoint(5, 5));
+        QCOMPARE(offered,
+                 (QStringList{u"#"_s, u"Наименование"_s, u"Москва"_s, u"Производитель"_s}));
+        QCOMPARE(checked, (QList<bool>{false, true, true, true}));
+        QVERIFY(!grid.column(Vendor).visible);
+        QVERIFY(grid.horizontalHeader()->isSectionHidden(Vendor));
+        grid.setFocusedRecord(0);
+        QCOMPARE(grid.rowsCopyText(), u"Mouse optical\t20.50\tСклад"_s);
+    }
+
+    void findDialogSearchesTheGrid() {
+        DataGrid grid;
+        declareColumns(grid);
+        fill(grid);
+        grid.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&grid));
+        grid.setFocusedRecord(3);
+        grid.showFindDialog();
+        FindDialog *dialog = grid.findDialog();
+        QVERIFY(dialog && dialog->isVisible());
+        GridFindOptions options;
+        options.text = u"MOUSE"_s;
+        options.down = false;
+        dialog->setOptions(options);
+        auto *button = dialog->findChild<QPushButton *>();
+        QVERIFY(button);
+        QCOMPARE(button->text(), u"Найти далее"_s);
+        QTest::mouseClick(button, Qt::LeftButton);
         QCOMPARE(grid.focusedRecord(), 0);
     }
 
