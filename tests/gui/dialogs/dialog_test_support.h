@@ -8,6 +8,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDialog>
 #include <QLocale>
 #include <QTemporaryDir>
 #include <QTest>
@@ -68,7 +69,7 @@ private:
 
 // Runs `action` on the first modal widget that appears (a dialog's exec() or a message
 // box), checking every 10 ms for up to five seconds. Returns a flag that turns true once the
-// action has run.
+// action has run. When a check inside the action fails, the modal widget is closed.
 inline std::shared_ptr<bool> whenModal(std::function<void(QWidget *)> action) {
     auto done = std::make_shared<bool>(false);
     auto *timer = new QTimer(qApp);
@@ -84,6 +85,13 @@ inline std::shared_ptr<bool> whenModal(std::function<void(QWidget *)> action) {
         timer->deleteLater();
         action(modal);
         *done = true;
+        // A failed check inside the action must not leave exec() waiting for ever.
+        if (QTest::currentTestFailed() && QApplication::activeModalWidget() == modal) {
+            if (auto *dialog = qobject_cast<QDialog *>(modal))
+                dialog->reject();
+            else
+                modal->close();
+        }
     });
     timer->start(10);
     return done;
