@@ -246,6 +246,36 @@ void DataGrid::resetRecords(int count) {
     endUpdate();
 }
 
+void DataGrid::removeRecord(int record) {
+    if (record < 0 || record >= recordCount())
+        return;
+    std::map<int, DataGrid *> views;
+    for (const auto &[r, view] : m_detailViews) {
+        if (r == record)
+            delete view;
+        else
+            views[r > record ? r - 1 : r] = view;
+    }
+    m_detailViews = std::move(views);
+    if (m_clickedRecord == record)
+        m_clickedRecord = -1;
+    else if (m_clickedRecord > record)
+        --m_clickedRecord;
+    // Focus and selection are kept by record, so they are moved along before the rebuild.
+    int focused = focusedRecord();
+    std::vector<int> selected;
+    for (int r : selectedRecords()) {
+        if (r != record)
+            selected.push_back(r > record ? r - 1 : r);
+    }
+    focused = focused == record ? -1 : (focused > record ? focused - 1 : focused);
+    m_model->removeRecord(record);
+    if (m_updateDepth > 0)
+        return;
+    m_model->rebuild();
+    afterRebuild(focused, selected);
+}
+
 void DataGrid::afterRebuild(int focused, const std::vector<int> &selected) {
     // Row heights belong to row numbers, not records: after a rebuild every row starts at the
     // uniform height again, detail rows get theirs, and growing rows are measured anew.
@@ -439,6 +469,10 @@ QString DataGrid::rowsCopyText() const {
             records.push_back(focusedRecord());
     }
     return gridCopyText(m_model->columns(), m_model->data(), records);
+}
+
+QString DataGrid::copyRowsCaption() const {
+    return selectedRecords().size() >= 2 ? u"Копировать выделение"_s : u"Копировать строчку"_s;
 }
 
 void DataGrid::copyRows() {

@@ -54,6 +54,8 @@ public:
     int recordCount() const;
     // Drops every record, detail view and expanded mark, then makes `count` null records.
     void resetRecords(int count);
+    // Drops one record with its detail view; the records after it move up by one.
+    void removeRecord(int record);
 
     // Focus and selection, by record.
     int focusedRecord() const;
@@ -78,6 +80,9 @@ public:
     // Copy: the focused row ("Копировать строчку"), the selected rows when two or more are
     // selected ("Копировать выделение"), or the last clicked cell's text-mode text.
     QString rowsCopyText() const;
+    // The copy command's caption: "Копировать выделение" with two or more rows selected,
+    // else "Копировать строчку".
+    QString copyRowsCaption() const;
     void copyRows();
     bool hasClickedCell() const { return m_clickedRecord >= 0; }
     QString clickedCellText() const;

@@ -22,6 +22,14 @@ void GridModel::resetDataColumns() {
     endResetModel();
 }
 
+void GridModel::removeRecord(int record) {
+    if (record < 0 || record >= m_data.recordCount())
+        return;
+    if (m_expanded.size() == size_t(m_data.recordCount()))
+        m_expanded.erase(m_expanded.begin() + record);
+    m_data.removeRecord(record);
+}
+
 std::vector<int> GridModel::sortedAndFiltered() const {
     const int count = m_data.recordCount();
     std::vector<int> records;

@@ -33,6 +33,9 @@ public:
 
     // Gives the data the column types (dropping its records); call after adding columns.
     void resetDataColumns();
+    // Drops one record with its expanded mark; the records after it move up by one. Shows
+    // after the next rebuild.
+    void removeRecord(int record);
 
     // Re-applies filters, sorting and expanded details after the data or columns changed.
     // Records keep their identity: callers remap selections through recordOfRow/rowOfRecord.

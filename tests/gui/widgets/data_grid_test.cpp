@@ -468,6 +468,37 @@ private slots:
         QCOMPARE(grid.rowHeight(0), fixed);
     }
 
+    void removingARecordKeepsTheOthersInPlace() {
+        DataGrid grid;
+        declareColumns(grid);
+        declareDetail(grid);
+        fill(grid);
+        grid.setExpanded(1, true);
+        grid.setExpanded(3, true);
+        DataGrid *lastDetail = grid.detailView(3);
+        grid.selectRecords({0, 3});
+        grid.setFocusedRecord(3, false);
+        grid.removeRecord(1);
+        QCOMPARE(grid.recordCount(), int(Items.size()) - 1);
+        QCOMPARE(ids(grid), (std::vector<int>{10, 12, 13}));
+        QCOMPARE(grid.expandedRecords(), std::vector<int>{2});
+        QCOMPARE(grid.detailView(2), lastDetail);
+        QCOMPARE(grid.detailView(1), nullptr);
+        QCOMPARE(grid.focusedRecord(), 2);
+        QCOMPARE(grid.selectedRecords(), (std::vector<int>{0, 2}));
+        QCOMPARE(grid.gridModel()->detailRowOfRecord(2), 3);
+    }
+
+    void copyCaptionFollowsTheSelection() {
+        DataGrid grid;
+        declareColumns(grid);
+        fill(grid);
+        grid.setFocusedRecord(0);
+        QCOMPARE(grid.copyRowsCaption(), u"Копировать строчку"_s);
+        grid.selectRecords({0, 2});
+        QCOMPARE(grid.copyRowsCaption(), u"Копировать выделение"_s);
+    }
+
     void loadDataReplacesRecords() {
         DataGrid grid;
         declareColumns(grid);
