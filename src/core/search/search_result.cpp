@@ -1,5 +1,6 @@
 #include "search_result.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
@@ -82,11 +83,14 @@ void appendItem(std::string &out, const char *item, std::size_t size) {
         return;
     }
     out += '"';
-    for (std::size_t i = 0; i < size; ++i) {
-        if (item[i] == '"')
-            out += '"';
-        out += item[i];
+    const char *end = item + size;
+    while (const void *quote = std::memchr(item, '"', std::size_t(end - item))) {
+        const char *q = static_cast<const char *>(quote);
+        out.append(item, q + 1);
+        out += '"';
+        item = q + 1;
     }
+    out.append(item, end);
     out += '"';
 }
 
@@ -343,8 +347,12 @@ QString SearchResult::commaList() const {
             item += "\"\"";
         else
             appendItem(item, rowText.data(), rowText.size());
-        // UTF-16 never needs more units than UTF-8 has bytes.
-        out.resize(length + qsizetype(item.size()));
+        // UTF-16 never needs more units than UTF-8 has bytes. The text grows by doubling, as
+        // resize alone would allocate exactly and copy the whole text for every row.
+        const qsizetype needed = length + qsizetype(item.size());
+        if (needed > out.capacity())
+            out.reserve(std::max(needed, 2 * out.capacity()));
+        out.resize(needed);
         auto *dst = reinterpret_cast<char16_t *>(out.data()) + length;
         length = decodeValidUtf8(item.data(), item.size(), dst) -
                  reinterpret_cast<char16_t *>(out.data());
