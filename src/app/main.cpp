@@ -15,6 +15,7 @@
 #include "dialogs/dlg_curses.h"
 #define VEXLO_HAVE_DLG_CURSES 1
 #endif
+#include "dialogs/proxy_password_store.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -56,6 +57,8 @@ int main(int argc, char **argv) {
     const vexlo::LocationFolders folders = options.folders;
     vexlo::TDM dm(std::move(options));
     dm.FOpenAfterUpdate = false;
+    // Network workers find a proxy password kept in the keyring through this.
+    vexlo::installProxyPasswordProvider(dm);
 
     // One instance per account: a second one tells its user and wakes the first.
     int accountId = 0;
