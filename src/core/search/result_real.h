@@ -13,8 +13,9 @@ namespace vexlo {
 
 // Takes the default locale when constructed. When that locale writes its numbers with ASCII
 // digits, the fast writer is used, but only after it has produced QLocale's very text for a set
-// of probe values; otherwise (and for the rare values where rounding to 15 digits meets an exact
-// tie, or that are not finite or not below 1e15) every value goes through QLocale itself.
+// of probe values. Every other value goes through QLocale itself: all of them in other locales,
+// and anywhere the values that are not finite, not below 1e15, subnormal, or where rounding to
+// 15 digits meets an exact tie.
 class ResultRealFormat {
 public:
     ResultRealFormat();

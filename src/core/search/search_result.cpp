@@ -6,6 +6,7 @@
 #include <cstring>
 #include <mutex>
 #include <new>
+#include <stdexcept>
 #include <utility>
 
 namespace vexlo {
@@ -113,7 +114,7 @@ void appendCommaList(std::string &out, const char *text, const qsizetype *begin,
 // the process has touched before is several times cheaper than into fresh ones, where every
 // page is a fault. At most kPoolBlocks are kept; a result larger than that frees the rest.
 constexpr std::size_t kBlockSize = std::size_t(1) << 20;
-constexpr std::size_t kPoolBlocks = 96;
+constexpr std::size_t kPoolBlocks = 64;
 constexpr std::size_t kRowsPerIndexBlock = kBlockSize / sizeof(const char *);
 
 class BlockPool {
@@ -254,18 +255,12 @@ void SearchResult::release() {
     m_rows = 0;
 }
 
-// Room for `size` more bytes of the record being filled.
-char *SearchResult::room(std::size_t size) {
-    if (std::size_t(m_end - m_free) < m_used + size)
-        grow(size);
-    return m_free + m_used;
-}
-
 // Moves the record being filled to a new block with room for `size` more bytes. A record
 // larger than a quarter block gets a block of its own, twice its size, so that a huge row
 // moves only a few times.
 void SearchResult::grow(std::size_t size) {
     const std::size_t needed = m_used + size;
+    m_blocks.reserve(m_blocks.size() + 1); // so that the push below cannot lose the block
     Block block{nullptr, kBlockSize};
     if (needed > kBlockSize / 4) {
         block.size = 2 * needed;
@@ -285,19 +280,20 @@ void SearchResult::startRow() {
     m_used = std::size_t(m_columns) * sizeof(std::uint32_t);
 }
 
-void SearchResult::endCell() {
-    const auto end = std::uint32_t(m_used - std::size_t(m_columns) * sizeof(std::uint32_t));
-    std::memcpy(m_free + std::size_t(m_cell) * sizeof end, &end, sizeof end);
-    if (++m_cell < m_columns)
-        return;
-    // The row is complete: index it and start the next record after it.
-    if (std::size_t(m_rows) % kRowsPerIndexBlock == 0)
+void SearchResult::storeRow() {
+    if (std::size_t(m_rows) % kRowsPerIndexBlock == 0) {
+        m_index.reserve(m_index.size() + 1);
         m_index.push_back(reinterpret_cast<const char **>(blockPool().take()));
+    }
     m_index.back()[std::size_t(m_rows) % kRowsPerIndexBlock] = m_free;
     ++m_rows;
     m_free += m_used;
     m_used = 0;
     m_cell = 0;
+}
+
+void SearchResult::tooLong() {
+    throw std::length_error("search row longer than 4 GiB");
 }
 
 const char *SearchResult::record(qsizetype row) const {

@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -61,9 +62,25 @@ private:
     };
     void swap(SearchResult &other) noexcept;
     void startRow();
-    char *room(std::size_t size);
+    // Room for `size` more bytes of the record being filled.
+    char *room(std::size_t size) {
+        if (std::size_t(m_end - m_free) < m_used + size)
+            grow(size);
+        return m_free + m_used;
+    }
     void grow(std::size_t size);
-    void endCell();
+    // Notes where the cell just written ends; the last cell of a row stores the row.
+    void endCell() {
+        const std::size_t bytes = m_used - std::size_t(m_columns) * sizeof(std::uint32_t);
+        if (bytes > 0xFFFFFFFFu)
+            tooLong();
+        const auto end = std::uint32_t(bytes);
+        std::memcpy(m_free + std::size_t(m_cell) * sizeof end, &end, sizeof end);
+        if (++m_cell == m_columns)
+            storeRow();
+    }
+    void storeRow();
+    [[noreturn]] static void tooLong();
     const char *record(qsizetype row) const;
     void release();
 
