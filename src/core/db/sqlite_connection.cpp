@@ -188,6 +188,12 @@ Statement &Statement::bind(int index, QStringView value) {
     return *this;
 }
 
+Statement &Statement::bindUtf8(int index, QByteArrayView utf8, bool copy) {
+    check(sqlite3_bind_text(m_stmt, index, utf8.data() ? utf8.data() : "", int(utf8.size()),
+                            copy ? SQLITE_TRANSIENT : SQLITE_STATIC));
+    return *this;
+}
+
 Statement &Statement::bindNull(int index) {
     check(sqlite3_bind_null(m_stmt, index));
     return *this;

@@ -3,6 +3,7 @@
 // that meets a busy or locked database is retried here, and only here: 8 more tries, 10 ms
 // apart. Failures are thrown as DbError carrying SQLite's result code and message.
 
+#include <QByteArrayView>
 #include <QString>
 
 #include <stdexcept>
@@ -84,6 +85,9 @@ public:
     Statement &bind(int index, qint64 value);
     Statement &bind(int index, double value);
     Statement &bind(int index, QStringView value); // UTF-8 text
+    // Text that is UTF-8 already, bound as it stands; never NULL. SQLite copies it, unless
+    // `copy` is false: then the bytes must stay where and as they are while they are bound.
+    Statement &bindUtf8(int index, QByteArrayView utf8, bool copy = true);
     Statement &bindNull(int index);
 
     // Steps once: true when a row is ready, false when the statement is done.

@@ -16,6 +16,11 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -49,158 +54,174 @@ constexpr qint64 kPricePackageParamBase = 50000;
 
 // ---- inflation ----------------------------------------------------------------------------
 
-// Inflates one block's zlib stream, handing the output to `sink` 1024 bytes at a time. Data
-// after the end of the stream is ignored; damaged or truncated data throws PackageError.
-template <typename Sink> void inflateBlock(QByteArrayView data, Sink &&sink) {
-    z_stream z{};
-    if (inflateInit(&z) != Z_OK)
-        fail(u"zlib cannot be initialised"_s);
-    struct End {
-        z_stream &z;
-        ~End() { inflateEnd(&z); }
-    } end{z};
+// The inflated data of one package file. Its storage is kept from one block to the next, so
+// an answer costs one buffer the size of its largest inflated file.
+class InflatedFile {
+public:
+    QByteArrayView bytes() const { return QByteArrayView(m_data.get(), m_size); }
 
-    const char *next = data.data();
-    qsizetype left = data.size();
-    std::array<char, 1024> out;
-    for (;;) {
-        if (z.avail_in == 0 && left > 0) {
-            // zlib counts its input in 32 bits.
-            const qsizetype piece = std::min<qsizetype>(left, qsizetype(1) << 30);
-            z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(next));
-            z.avail_in = uInt(piece);
-            next += piece;
-            left -= piece;
+    // Inflates one block's zlib stream, replacing what the buffer held. Data after the end of
+    // the stream is ignored; damaged or truncated data throws PackageError.
+    void inflate(QByteArrayView data) {
+        z_stream z{};
+        if (inflateInit(&z) != Z_OK)
+            fail(u"zlib cannot be initialised"_s);
+        struct End {
+            z_stream &z;
+            ~End() { inflateEnd(&z); }
+        } end{z};
+
+        // Package files shrink to a fifth or so; a first guess saves most of the regrowing.
+        reserve(std::max<qsizetype>(qsizetype(1) << 16, data.size() * 6));
+        m_size = 0;
+        const char *next = data.data();
+        qsizetype left = data.size();
+        for (;;) {
+            if (z.avail_in == 0 && left > 0) {
+                // zlib counts its input and output in 32 bits.
+                const qsizetype piece = std::min<qsizetype>(left, kPiece);
+                z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(next));
+                z.avail_in = uInt(piece);
+                next += piece;
+                left -= piece;
+            }
+            if (m_size == m_capacity)
+                reserve(m_capacity * 2);
+            const qsizetype room = std::min<qsizetype>(m_capacity - m_size, kPiece);
+            z.next_out = reinterpret_cast<Bytef *>(m_data.get() + m_size);
+            z.avail_out = uInt(room);
+            const int rc = ::inflate(&z, Z_NO_FLUSH);
+            m_size += room - qsizetype(z.avail_out);
+            if (rc == Z_STREAM_END)
+                return;
+            if (rc == Z_OK)
+                continue;
+            // No progress was possible: the output is full, or the input piece is used up
+            // and more of it follows.
+            if (rc == Z_BUF_ERROR && (z.avail_out == 0 || (z.avail_in == 0 && left > 0)))
+                continue;
+            if (rc == Z_BUF_ERROR)
+                fail(u"the compressed data ends before the end of its stream"_s);
+            fail(u"the compressed data is damaged: "_s +
+                 QString::fromLatin1(z.msg ? z.msg : "zlib error"));
         }
-        z.next_out = reinterpret_cast<Bytef *>(out.data());
-        z.avail_out = uInt(out.size());
-        const int rc = inflate(&z, Z_NO_FLUSH);
-        const qsizetype produced = qsizetype(out.size()) - qsizetype(z.avail_out);
-        if (produced > 0)
-            sink(out.data(), produced);
-        if (rc == Z_STREAM_END)
-            return;
-        if (rc == Z_OK)
-            continue;
-        if (rc == Z_BUF_ERROR && z.avail_in == 0 && left > 0)
-            continue;
-        if (rc == Z_BUF_ERROR)
-            fail(u"the compressed data ends before the end of its stream"_s);
-        fail(u"the compressed data is damaged: "_s +
-             QString::fromLatin1(z.msg ? z.msg : "zlib error"));
     }
-}
+
+private:
+    static constexpr qsizetype kPiece = qsizetype(1) << 30;
+
+    void reserve(qsizetype capacity) {
+        if (capacity <= m_capacity)
+            return;
+        auto grown = std::make_unique_for_overwrite<char[]>(std::size_t(capacity));
+        if (m_size > 0)
+            std::memcpy(grown.get(), m_data.get(), std::size_t(m_size));
+        m_data = std::move(grown);
+        m_capacity = capacity;
+    }
+
+    std::unique_ptr<char[]> m_data;
+    qsizetype m_capacity = 0;
+    qsizetype m_size = 0;
+};
 
 // ---- lines --------------------------------------------------------------------------------
 
 enum class FileEncoding { Cp1251, Utf8, Utf16Le, Utf16Be };
 
-// Splits inflated package data into lines as it arrives (CR LF, LF or CR end a line; a final
-// line needs no ending), after reading the byte-order mark that decides the encoding. Lines are
-// handed on raw, in the file's encoding; a line is only buffered until it is complete.
-template <typename OnLine> class LineReader {
+// The lines of an inflated package file, raw, in the file's encoding, after the byte-order
+// mark that decides it. CR LF, LF or CR end a line; a final line needs no ending; an odd last
+// byte of UTF-16 is dropped.
+class PackageLines {
 public:
-    explicit LineReader(OnLine onLine) : m_onLine(std::move(onLine)) {}
-
-    void feed(const char *data, qsizetype size) {
-        m_buffer.append(data, size);
-        if (!m_encodingKnown) {
-            if (m_buffer.size() < 3)
-                return;
-            detectEncoding();
+    explicit PackageLines(QByteArrayView file) : m_file(file) {
+        const auto *b = reinterpret_cast<const uchar *>(file.data());
+        const qsizetype n = file.size();
+        if (n >= 3 && b[0] == 0xEF && b[1] == 0xBB && b[2] == 0xBF) {
+            m_encoding = FileEncoding::Utf8;
+            m_start = 3;
+        } else if (n >= 2 && b[0] == 0xFF && b[1] == 0xFE) {
+            m_encoding = FileEncoding::Utf16Le;
+            m_start = 2;
+        } else if (n >= 2 && b[0] == 0xFE && b[1] == 0xFF) {
+            m_encoding = FileEncoding::Utf16Be;
+            m_start = 2;
         }
-        scan(false);
     }
 
-    void finish() {
-        if (!m_encodingKnown)
-            detectEncoding();
-        scan(true);
+    FileEncoding encoding() const { return m_encoding; }
+
+    // Calls onLine(raw) for every line in order.
+    template <typename OnLine> void forEach(OnLine &&onLine) const {
+        if (m_encoding == FileEncoding::Utf16Le || m_encoding == FileEncoding::Utf16Be)
+            forEachUtf16(onLine);
+        else
+            forEachSingleByte(onLine);
+    }
+
+    qint64 count() const {
+        qint64 n = 0;
+        forEach([&n](QByteArrayView) { ++n; });
+        return n;
     }
 
 private:
-    void detectEncoding() {
-        const auto *b = reinterpret_cast<const uchar *>(m_buffer.constData());
-        const qsizetype n = m_buffer.size();
-        if (n >= 3 && b[0] == 0xEF && b[1] == 0xBB && b[2] == 0xBF) {
-            m_encoding = FileEncoding::Utf8;
-            m_lineStart = 3;
-        } else if (n >= 2 && b[0] == 0xFF && b[1] == 0xFE) {
-            m_encoding = FileEncoding::Utf16Le;
-            m_lineStart = 2;
-        } else if (n >= 2 && b[0] == 0xFE && b[1] == 0xFF) {
-            m_encoding = FileEncoding::Utf16Be;
-            m_lineStart = 2;
-        }
-        m_unit = m_encoding == FileEncoding::Utf16Le || m_encoding == FileEncoding::Utf16Be ? 2 : 1;
-        m_scan = m_lineStart;
-        m_encodingKnown = true;
-    }
-
-    char16_t unitAt(qsizetype i) const {
-        const auto *b = reinterpret_cast<const uchar *>(m_buffer.constData()) + i;
-        switch (m_encoding) {
-        case FileEncoding::Utf16Le:
-            return char16_t(b[0] | (b[1] << 8));
-        case FileEncoding::Utf16Be:
-            return char16_t((b[0] << 8) | b[1]);
-        default:
-            return b[0];
+    template <typename OnLine> void forEachSingleByte(OnLine &onLine) const {
+        const char *const data = m_file.data();
+        const char *const end = data + m_file.size();
+        const char *lineStart = data + m_start;
+        // Lines end at LF nearly always (CR LF, mostly): find it, then look for a lone CR
+        // before it.
+        while (lineStart < end) {
+            const auto *lf = static_cast<const char *>(
+                std::memchr(lineStart, '\n', std::size_t(end - lineStart)));
+            const char *stop = lf ? lf : end;
+            const auto *cr = static_cast<const char *>(
+                std::memchr(lineStart, '\r', std::size_t(stop - lineStart)));
+            if (cr) {
+                onLine(QByteArrayView(lineStart, cr - lineStart));
+                lineStart = cr + 1;
+                if (lineStart < end && *lineStart == '\n')
+                    ++lineStart;
+                continue;
+            }
+            if (!lf) {
+                onLine(QByteArrayView(lineStart, end - lineStart));
+                return;
+            }
+            onLine(QByteArrayView(lineStart, lf - lineStart));
+            lineStart = lf + 1;
         }
     }
 
-    void emitLine(qsizetype from, qsizetype to) {
-        m_onLine(QByteArrayView(m_buffer.constData() + from, to - from), m_encoding);
-    }
-
-    void scan(bool atEnd) {
-        // Whole units only: an odd byte of UTF-16 waits for its partner (or is dropped).
-        const qsizetype end = m_lineStart + (m_buffer.size() - m_lineStart) / m_unit * m_unit;
-        qsizetype i = m_scan;
-        if (m_skipLineFeed && i < end) {
-            if (unitAt(i) == u'\n')
-                i += m_unit;
-            m_lineStart = i;
-            m_skipLineFeed = false;
-        }
+    template <typename OnLine> void forEachUtf16(OnLine &onLine) const {
+        const auto *b = reinterpret_cast<const uchar *>(m_file.data());
+        const bool little = m_encoding == FileEncoding::Utf16Le;
+        auto unitAt = [b, little](qsizetype i) {
+            return little ? char16_t(b[i] | (b[i + 1] << 8)) : char16_t((b[i] << 8) | b[i + 1]);
+        };
+        const qsizetype end = m_start + (m_file.size() - m_start) / 2 * 2;
+        qsizetype lineStart = m_start;
+        qsizetype i = m_start;
         while (i < end) {
             const char16_t c = unitAt(i);
             if (c != u'\n' && c != u'\r') {
-                i += m_unit;
+                i += 2;
                 continue;
             }
-            emitLine(m_lineStart, i);
-            i += m_unit;
-            if (c == u'\r') {
-                if (i < end) {
-                    if (unitAt(i) == u'\n')
-                        i += m_unit;
-                } else {
-                    m_skipLineFeed = true; // the LF of a CR LF may come with the next chunk
-                }
-            }
-            m_lineStart = i;
+            onLine(QByteArrayView(m_file.data() + lineStart, i - lineStart));
+            i += 2;
+            if (c == u'\r' && i < end && unitAt(i) == u'\n')
+                i += 2;
+            lineStart = i;
         }
-        if (atEnd) {
-            if (m_lineStart < end)
-                emitLine(m_lineStart, end);
-            m_buffer.clear();
-            m_lineStart = m_scan = 0;
-            return;
-        }
-        m_buffer.remove(0, m_lineStart);
-        m_scan = i - m_lineStart;
-        m_lineStart = 0;
+        if (lineStart < end)
+            onLine(QByteArrayView(m_file.data() + lineStart, end - lineStart));
     }
 
-    OnLine m_onLine;
-    QByteArray m_buffer;
+    QByteArrayView m_file;
     FileEncoding m_encoding = FileEncoding::Cp1251;
-    bool m_encodingKnown = false;
-    bool m_skipLineFeed = false;
-    qsizetype m_unit = 1;
-    qsizetype m_lineStart = 0;
-    qsizetype m_scan = 0;
+    qsizetype m_start = 0;
 };
 
 QString decodeLine(QByteArrayView raw, FileEncoding encoding) {
@@ -223,8 +244,26 @@ QString decodeLine(QByteArrayView raw, FileEncoding encoding) {
     return fromCp1251(raw);
 }
 
-bool isBlankLine(QStringView line) {
-    return std::all_of(line.begin(), line.end(), [](QChar c) { return c.unicode() <= 32; });
+bool isAscii(QByteArrayView bytes) {
+    const char *p = bytes.data();
+    const char *const end = p + bytes.size();
+    std::uint64_t high = 0;
+    for (; end - p >= 8; p += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, p, sizeof word);
+        high |= word;
+    }
+    for (; p < end; ++p)
+        high |= static_cast<uchar>(*p);
+    return (high & 0x8080808080808080u) == 0;
+}
+
+// A line is blank when every character is a code up to 32. The characters that decide the
+// kind of a line are ASCII, which is the same byte in Windows-1251 and UTF-8, while every
+// other character of either is made of bytes above 127: the kind can be read from the bytes.
+bool isBlankLine(QByteArrayView line) {
+    return std::all_of(line.begin(), line.end(),
+                       [](char c) { return static_cast<uchar>(c) <= 32; });
 }
 
 // The text after a keyword and its two separator characters.
@@ -232,6 +271,218 @@ QStringView keywordArgument(QStringView line) {
     constexpr qsizetype kArgumentStart = 13;
     return line.size() > kArgumentStart ? line.sliced(kArgumentStart) : QStringView();
 }
+
+// ---- values of a data row -----------------------------------------------------------------
+
+// The UTF-8 form of each Windows-1251 byte from 0x80 up: up to three bytes, and how many.
+struct Cp1251Utf8 {
+    std::array<std::array<char, 4>, 128> bytes{};
+    std::array<uchar, 128> size{};
+};
+
+const Cp1251Utf8 &cp1251Utf8() {
+    static const Cp1251Utf8 table = [] {
+        Cp1251Utf8 t;
+        for (int i = 0; i < 128; ++i) {
+            const char byte = char(0x80 + i);
+            const QByteArray utf8 = fromCp1251(QByteArrayView(&byte, 1)).toUtf8();
+            Q_ASSERT(utf8.size() <= 3);
+            t.size[std::size_t(i)] = uchar(utf8.size());
+            std::memcpy(t.bytes[std::size_t(i)].data(), utf8.constData(), std::size_t(utf8.size()));
+        }
+        return t;
+    }();
+    return table;
+}
+
+// Bytes that end an unquoted value of a comma list: codes up to 32 and the comma.
+constexpr std::array<bool, 256> kEndsUnquoted = [] {
+    std::array<bool, 256> t{};
+    for (int c = 0; c <= 32; ++c)
+        t[std::size_t(c)] = true;
+    t[std::size_t(',')] = true;
+    return t;
+}();
+
+// Plain decimal integers of up to nine digits with an optional minus sign: what nearly every
+// int value of a package is, read without a detour through QString. Anything else is left to
+// QString::toInt.
+bool plainInt(QByteArrayView text, int &value) {
+    qsizetype i = 0;
+    const bool negative = !text.isEmpty() && text[0] == '-';
+    if (negative)
+        ++i;
+    const qsizetype digits = text.size() - i;
+    if (digits < 1 || digits > 9)
+        return false;
+    int v = 0;
+    for (; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c < '0' || c > '9')
+            return false;
+        v = v * 10 + (c - '0');
+    }
+    value = negative ? -v : v;
+    return true;
+}
+
+// Plain decimal fractions ("12", "12.5", "12,5", "-3.25"), read by the same correctly rounded
+// conversion the lenient parse ends in. Anything else, and a zero (whose sign the two could
+// write differently), is left to StrToFloatEnh.
+bool plainFloat(QByteArrayView text, double &value) {
+    constexpr qsizetype kMaxDigits = 17;
+    std::array<char, kMaxDigits + 3> buffer;
+    qsizetype n = 0;
+    qsizetype i = 0;
+    if (!text.isEmpty() && text[0] == '-')
+        buffer[std::size_t(n++)] = text[i++];
+    qsizetype digits = 0;
+    bool mark = false;
+    bool digitBefore = false;
+    bool digitAfter = false;
+    for (; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c >= '0' && c <= '9') {
+            if (++digits > kMaxDigits)
+                return false;
+            (mark ? digitAfter : digitBefore) = true;
+            buffer[std::size_t(n++)] = c;
+        } else if ((c == '.' || c == ',') && !mark) {
+            mark = true;
+            buffer[std::size_t(n++)] = '.';
+        } else {
+            return false;
+        }
+    }
+    if (!digitBefore || (mark && !digitAfter))
+        return false;
+    double v = 0;
+    const auto [end, ec] = std::from_chars(buffer.data(), buffer.data() + n, v);
+    if (ec != std::errc() || end != buffer.data() + n || v == 0)
+        return false;
+    value = v;
+    return true;
+}
+
+// The values of one data row, read from the line's bytes (Windows-1251 or UTF-8) by the
+// comma-list rules: the delimiters, quotes and blanks are ASCII, so the bytes split exactly
+// where the decoded text would. A value points into the line, or, when it held doubled quotes,
+// into a buffer of the row's own; the line must outlive the values' use.
+class RowValues {
+public:
+    void parse(QByteArrayView line, FileEncoding encoding) {
+        m_encoding = encoding;
+        m_values.clear();
+        // A NUL ends the text.
+        if (const void *nul = std::memchr(line.data(), 0, std::size_t(line.size())))
+            line = line.first(static_cast<const char *>(nul) - line.data());
+        // Unquoted values never outgrow the line, so the buffer never moves while it fills.
+        m_unquoted.clear();
+        m_unquoted.reserve(std::size_t(line.size()));
+        const char *const text = line.data();
+        const qsizetype n = line.size();
+        auto at = [text](qsizetype i) { return static_cast<uchar>(text[i]); };
+        auto isBlank = [](uchar c) { return c >= 1 && c <= 32; };
+        qsizetype p = 0;
+        while (p < n && isBlank(at(p)))
+            ++p;
+        while (p < n) {
+            if (at(p) == '"') {
+                ++p;
+                const qsizetype start = p;
+                const void *quote = std::memchr(text + p, '"', std::size_t(n - p));
+                p = quote ? static_cast<const char *>(quote) - text : n;
+                if (p + 1 < n && at(p + 1) == '"') {
+                    // Doubled quotes: the value is copied with each pair made one.
+                    const std::size_t from = m_unquoted.size();
+                    m_unquoted.append(text + start, std::size_t(p - start));
+                    while (p < n) {
+                        if (at(p) == '"') {
+                            if (p + 1 < n && at(p + 1) == '"') {
+                                m_unquoted.push_back('"');
+                                p += 2;
+                                continue;
+                            }
+                            break;
+                        }
+                        m_unquoted.push_back(text[p++]);
+                    }
+                    m_values.emplace_back(m_unquoted.data() + from,
+                                          qsizetype(m_unquoted.size() - from));
+                } else {
+                    m_values.emplace_back(text + start, p - start);
+                }
+                if (p < n)
+                    ++p; // closing quote
+            } else {
+                const qsizetype start = p;
+                while (p < n && !kEndsUnquoted[at(p)])
+                    ++p;
+                m_values.emplace_back(text + start, p - start);
+            }
+            while (p < n && isBlank(at(p)))
+                ++p;
+            if (p < n && at(p) == ',') {
+                if (p + 1 == n)
+                    m_values.emplace_back("", 0);
+                do {
+                    ++p;
+                } while (p < n && isBlank(at(p)));
+            }
+        }
+    }
+
+    void clear() { m_values.clear(); }
+
+    qsizetype size() const { return qsizetype(m_values.size()); }
+
+    // Value j in the line's encoding; the empty text past the last value.
+    QByteArrayView bytes(qsizetype j) const {
+        return j < size() ? m_values[std::size_t(j)] : QByteArrayView("", 0);
+    }
+
+    // Value j as UTF-8, written into `out` (replacing what it held).
+    void utf8(qsizetype j, std::string &out) const {
+        const QByteArrayView raw = bytes(j);
+        if (m_encoding != FileEncoding::Cp1251 || isAscii(raw)) {
+            out.assign(raw.data(), std::size_t(raw.size()));
+            return;
+        }
+        const Cp1251Utf8 &table = cp1251Utf8();
+        // Each byte takes up to three, and a whole table entry is copied each time.
+        out.resize(std::size_t(raw.size()) * 3 + 1);
+        char *to = out.data();
+        for (const char c : raw) {
+            const auto b = static_cast<uchar>(c);
+            if (b < 0x80) {
+                *to++ = c;
+            } else {
+                const std::size_t k = b - 0x80u;
+                std::memcpy(to, table.bytes[k].data(), 4);
+                to += table.size[k];
+            }
+        }
+        out.resize(std::size_t(to - out.data()));
+    }
+
+    QString text(qsizetype j) const {
+        const QByteArrayView raw = bytes(j);
+        return m_encoding == FileEncoding::Cp1251 ? fromCp1251(raw) : QString::fromUtf8(raw);
+    }
+
+    QStringList texts() const {
+        QStringList out;
+        out.reserve(size());
+        for (qsizetype j = 0; j < size(); ++j)
+            out.append(text(j));
+        return out;
+    }
+
+private:
+    FileEncoding m_encoding = FileEncoding::Cp1251;
+    std::vector<QByteArrayView> m_values;
+    std::string m_unquoted;
+};
 
 // ---- one package file ---------------------------------------------------------------------
 
@@ -252,30 +503,50 @@ ParamType paramType(const QString &name) {
 // Applies the lines of one package file in order. The template is prepared once and executed
 // once per data row; bindings stay on it from row to row, so a parameter a row could not bind
 // keeps the previous row's value.
+//
+// Data rows, nearly all of a file, are read and bound from their bytes. Lines of UTF-16 files,
+// and UTF-8 lines that are not plain ASCII, are first written as the UTF-8 of their decoded
+// text, which is what binding the decoded text would send to the database.
 class PackageFileApplier {
 public:
-    PackageFileApplier(SqliteConnection &db, const ProgressFn &report, qint64 lineCount)
-        : m_db(db), m_report(report), m_lineCount(lineCount) {
+    PackageFileApplier(SqliteConnection &db, const ProgressFn &report, FileEncoding encoding,
+                       qint64 lineCount)
+        : m_db(db), m_report(report), m_encoding(encoding), m_lineCount(lineCount) {
         m_template = m_db.prepare(kPlaceholder);
         m_templateSql = m_template.sql();
         m_templateParams = m_template.parameterCount();
+        m_boundText.resize(std::size_t(m_templateParams) + 1);
     }
 
-    void applyLine(QStringView line) {
+    void applyLine(QByteArrayView raw) {
         if (m_report)
             m_report(m_lineIndex, m_lineCount, false, QString());
         ++m_lineIndex;
 
-        if (line.startsWith(u"####") || isBlankLine(line) || line == u"query_endof")
+        QByteArrayView line = raw;
+        FileEncoding lineEncoding = FileEncoding::Cp1251;
+        bool converted = false;
+        if (m_encoding != FileEncoding::Cp1251) {
+            lineEncoding = FileEncoding::Utf8;
+            if (m_encoding != FileEncoding::Utf8 || !isAscii(raw)) {
+                m_lineUtf8 = decodeLine(raw, m_encoding).toUtf8();
+                line = m_lineUtf8;
+                converted = true;
+            }
+        }
+
+        if (line.startsWith("####") || isBlankLine(line) || line == "query_endof")
             return;
-        if (line.startsWith(u"query_exact"))
-            executeStatement(keywordArgument(line));
-        else if (line.startsWith(u"query_templ"))
-            prepareTemplate(keywordArgument(line));
-        else if (line.startsWith(u"query_types"))
-            setTypes(keywordArgument(line));
+        if (line.startsWith("query_exact"))
+            executeStatement(keywordArgument(decodeLine(raw, m_encoding)));
+        else if (line.startsWith("query_templ"))
+            prepareTemplate(keywordArgument(decodeLine(raw, m_encoding)));
+        else if (line.startsWith("query_types"))
+            setTypes(keywordArgument(decodeLine(raw, m_encoding)));
+        else if (converted)
+            applyConvertedRow(lineEncoding);
         else
-            applyRow(line);
+            applyRow(line, lineEncoding);
     }
 
 private:
@@ -301,6 +572,8 @@ private:
             m_template = m_db.prepare(sql);
             m_templateSql = m_template.sql();
             m_templateParams = m_template.parameterCount();
+            if (m_boundText.size() <= std::size_t(m_templateParams))
+                m_boundText.resize(std::size_t(m_templateParams) + 1);
         } catch (const DbError &e) {
             // Rows up to the next template are skipped: there is nothing to run them on.
             reportError(kStatementFailed, e.message());
@@ -316,11 +589,20 @@ private:
             m_types.push_back(paramType(name));
     }
 
-    void applyRow(QStringView row) {
+    // The row's values point into its line, and error reports read them until the next row:
+    // a converted line moves to a buffer of its own, out of the way of the lines after it.
+    void applyConvertedRow(FileEncoding encoding) {
+        if (!m_template.isValid())
+            return;
+        m_rowUtf8.swap(m_lineUtf8);
+        applyRow(m_rowUtf8, encoding);
+    }
+
+    void applyRow(QByteArrayView row, FileEncoding encoding) {
         if (!m_template.isValid())
             return;
         try {
-            m_values = parseCommaList(row);
+            m_values.parse(row, encoding);
         } catch (const std::exception &e) {
             m_values.clear();
             reportError(kRowNotSplit, QString::fromLocal8Bit(e.what()));
@@ -340,8 +622,6 @@ private:
     void bindValue(int j, ParamType type) {
         if (type == ParamType::None)
             return;
-        static const QString empty = u""_s;
-        const QString &value = j < m_values.size() ? m_values[j] : empty;
         const int index = j + 1;
         if (index > m_templateParams) {
             reportError(kValueNotBound, QString::fromUtf8(sqlite3_errstr(SQLITE_RANGE)));
@@ -350,22 +630,40 @@ private:
         try {
             switch (type) {
             case ParamType::Int: {
-                bool ok = false;
-                const int v = value.toInt(&ok);
-                m_template.bind(index, ok ? v : 0);
+                int v = 0;
+                if (!plainInt(m_values.bytes(j), v)) {
+                    bool ok = false;
+                    v = m_values.text(j).toInt(&ok);
+                    if (!ok)
+                        v = 0;
+                }
+                m_template.bind(index, v);
                 break;
             }
-            case ParamType::Str:
-                m_template.bind(index, QStringView(value));
+            case ParamType::Str: {
+                // Each parameter's text has a buffer of its own that keeps it while it is
+                // bound, so SQLite need not copy it, and a parameter the next rows leave alone
+                // keeps its text.
+                std::string &text = m_boundText[std::size_t(index)];
+                m_values.utf8(j, text);
+                m_template.bindUtf8(index, QByteArrayView(text.data(), qsizetype(text.size())),
+                                    false);
                 break;
+            }
             case ParamType::Flt: {
-                QStringView text(value);
-                if (text.startsWith(u'"'))
+                QByteArrayView text = m_values.bytes(j);
+                if (text.startsWith('"'))
                     text = text.sliced(1);
-                m_template.bind(index, StrToFloatEnh(text));
+                double v = 0;
+                if (!plainFloat(text, v)) {
+                    const QString value = m_values.text(j);
+                    v = StrToFloatEnh(QStringView(value).sliced(value.startsWith(u'"') ? 1 : 0));
+                }
+                m_template.bind(index, v);
                 break;
             }
             case ParamType::Dte: {
+                const QString value = m_values.text(j);
                 const std::optional<double> date = parseDateTimeByPosition(value);
                 if (!date) {
                     reportError(kValueNotBound, u"'%1' is not a valid date and time"_s.arg(value));
@@ -387,8 +685,8 @@ private:
         if (!m_report)
             return;
         const QString text = QString::number(code) + u": "_s + message + u"   "_s +
-                             writeCommaList(m_values) + u"      "_s + m_templateSql + u"     "_s +
-                             writeCommaList(m_typeNames);
+                             writeCommaList(m_values.texts()) + u"      "_s + m_templateSql +
+                             u"     "_s + writeCommaList(m_typeNames);
         m_report(1, 1, true, text);
     }
 
@@ -402,15 +700,21 @@ private:
 
     SqliteConnection &m_db;
     const ProgressFn &m_report;
+    const FileEncoding m_encoding;
     const qint64 m_lineCount;
     qint64 m_lineIndex = 0;
 
+    // The texts bound to the template, by parameter number; declared before the template, so
+    // they outlive it.
+    std::vector<std::string> m_boundText;
     Statement m_template;
     QString m_templateSql;
     int m_templateParams = 0;
     QStringList m_typeNames;
     std::vector<ParamType> m_types;
-    QStringList m_values;
+    RowValues m_values;
+    QByteArray m_lineUtf8;
+    QByteArray m_rowUtf8;
 };
 
 // ---- blocks -------------------------------------------------------------------------------
@@ -482,6 +786,7 @@ void applyBlocks(SqliteConnection &db, PackageAuthorizer &authorizer, QByteArray
                  const ProgressFn &report) {
     const std::string_view all(answer.data(), std::size_t(answer.size()));
     std::size_t pos = 0;
+    InflatedFile inflated;
     for (int blockNumber = 1;; ++blockNumber) {
         const std::size_t headerEnd = all.find(kHeaderEnd, pos);
         if (headerEnd == std::string_view::npos)
@@ -501,15 +806,11 @@ void applyBlocks(SqliteConnection &db, PackageAuthorizer &authorizer, QByteArray
         const QByteArrayView data(all.data() + dataStart, qsizetype(dataEnd - dataStart));
         pos = dataEnd + kFileEnd.size();
 
-        // The first pass only counts lines (progress is "line i of n") and proves the stream
-        // whole; the second applies them. Inflating twice keeps no more than one line of the
-        // inflated file in memory.
-        qint64 lineCount = 0;
-        {
-            LineReader counter([&lineCount](QByteArrayView, FileEncoding) { ++lineCount; });
-            inflateBlock(data, [&counter](const char *d, qsizetype n) { counter.feed(d, n); });
-            counter.finish();
-        }
+        // The file is inflated once, whole: progress is "line i of n", and a damaged stream
+        // ends the answer before any of its lines is applied.
+        inflated.inflate(data);
+        const PackageLines lines(inflated.bytes());
+        const qint64 lineCount = lines.count();
 
         if (report) {
             const QString date = packageDateText(header.date);
@@ -520,12 +821,8 @@ void applyBlocks(SqliteConnection &db, PackageAuthorizer &authorizer, QByteArray
         }
 
         {
-            PackageFileApplier applier(db, report, lineCount);
-            LineReader reader([&applier](QByteArrayView raw, FileEncoding encoding) {
-                applier.applyLine(decodeLine(raw, encoding));
-            });
-            inflateBlock(data, [&reader](const char *d, qsizetype n) { reader.feed(d, n); });
-            reader.finish();
+            PackageFileApplier applier(db, report, lines.encoding(), lineCount);
+            lines.forEach([&applier](QByteArrayView raw) { applier.applyLine(raw); });
         }
 
         ClientStatementScope own(authorizer);
