@@ -28,6 +28,7 @@ namespace {
 constexpr int DetailIndent = 18;
 constexpr int DetailMaxRows = 10;
 constexpr int FilterMenuLimit = 1000;
+constexpr int ExpanderWidth = 15;
 
 // Draws a cell: the row hook's colours under the text, then the glyph in the middle. A
 // detail row draws nothing: its view lies over it.
@@ -58,6 +59,25 @@ public:
         }
         opt.textElideMode = m_grid->fixedRowHeight() ? Qt::ElideRight : Qt::ElideNone;
         QStyle *style = opt.widget ? opt.widget->style() : QApplication::style();
+        const bool expander = index.column() == m_grid->expanderColumn();
+        if (expander) {
+            // The button lies left of the text, on the row's own background.
+            style->drawPrimitive(QStyle::PE_PanelItemViewItem, &opt, painter, opt.widget);
+            const QRect button = DataGrid::expanderRect(option.rect);
+            painter->save();
+            painter->setPen(
+                opt.palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
+            painter->setBrush(Qt::NoBrush);
+            painter->drawRect(button.adjusted(0, 0, -1, -1));
+            const int mid = button.top() + button.height() / 2;
+            painter->drawLine(button.left() + 2, mid, button.right() - 2, mid);
+            if (!m_grid->isExpanded(record)) {
+                const int centre = button.left() + button.width() / 2;
+                painter->drawLine(centre, button.top() + 2, centre, button.bottom() - 2);
+            }
+            painter->restore();
+            opt.rect.setLeft(opt.rect.left() + ExpanderWidth);
+        }
         style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, opt.widget);
 
         const int glyph = index.data(GridModel::GlyphRole).toInt();
@@ -300,6 +320,17 @@ void DataGrid::applyRowHeights() {
             setRowHeight(row, detailRowHeight(row));
     }
     placeDetailViews();
+}
+
+int DataGrid::expanderColumn() const {
+    if (!hasDetailLevel())
+        return -1;
+    const std::vector<int> visible = m_model->columns().visibleInOrder();
+    return visible.empty() ? -1 : visible.front();
+}
+
+QRect DataGrid::expanderRect(const QRect &cell) {
+    return QRect(cell.left() + 3, cell.top() + (cell.height() - 9) / 2, 9, 9);
 }
 
 int DataGrid::detailRowHeight(int row) const {
@@ -677,6 +708,14 @@ void DataGrid::mousePressEvent(QMouseEvent *event) {
         if (record >= 0) {
             m_clickedRecord = record;
             m_clickedColumn = index.column();
+        }
+        const QRect cell = visualRect(index);
+        if (record >= 0 && event->button() == Qt::LeftButton &&
+            index.column() == expanderColumn() && m_pressPos.x() < cell.left() + ExpanderWidth) {
+            setFocusedRecord(record);
+            toggleExpanded(record);
+            event->accept();
+            return;
         }
     }
     QTableView::mousePressEvent(event);

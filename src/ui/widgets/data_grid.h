@@ -129,6 +129,11 @@ public:
     GridHeader *gridHeader() const { return m_header; }
     // The height a detail row needs for its view.
     int detailRowHeight(int row) const;
+    // The column whose cells carry the expand button of a grid with a detail level: the first
+    // visible one; -1 without a detail level.
+    int expanderColumn() const;
+    // The expand button's rectangle in a cell of the expander column.
+    static QRect expanderRect(const QRect &cell);
 
 signals:
     void focusedRecordChanged(int record);

@@ -9,6 +9,8 @@ namespace vexlo {
 namespace {
 constexpr int ButtonWidth = 12;
 constexpr int SortMarkWidth = 9;
+// Narrow columns (the 22-pixel city columns) still get their button.
+constexpr int ButtonMinSection = ButtonWidth + 8;
 } // namespace
 
 GridHeader::GridHeader(QWidget *parent) : QHeaderView(Qt::Horizontal, parent) {
@@ -25,20 +27,25 @@ QRect GridHeader::filterButtonRect(int logicalIndex) const {
         return QRect();
     const int x = sectionViewportPosition(logicalIndex);
     const int width = sectionSize(logicalIndex);
-    if (width < ButtonWidth * 2)
+    if (width < ButtonMinSection)
         return QRect();
     return QRect(x + width - ButtonWidth - 1, 1, ButtonWidth, height() - 2);
 }
 
 void GridHeader::paintSection(QPainter *painter, const QRect &rect, int logicalIndex) const {
+    // The base class leaves an empty clip region behind when the painter had none, which would
+    // swallow the marks drawn after it; its state is kept apart.
+    painter->save();
     QHeaderView::paintSection(painter, rect, logicalIndex);
+    painter->restore();
     if (!m_state)
         return;
     const SectionState state = m_state(logicalIndex);
     painter->save();
+    painter->setClipRect(rect);
     painter->setRenderHint(QPainter::Antialiasing);
     int right = rect.right() - 2;
-    if (state.filterable && rect.width() >= ButtonWidth * 2) {
+    if (state.filterable && rect.width() >= ButtonMinSection) {
         const QRect button(rect.right() - ButtonWidth, rect.top() + 1, ButtonWidth,
                            rect.height() - 2);
         const QColor colour =

@@ -189,6 +189,7 @@ private slots:
         auto *header = static_cast<GridHeader *>(grid.horizontalHeader());
         const QRect button = header->filterButtonRect(Vendor);
         QVERIFY(button.isValid());
+        QVERIFY(header->filterButtonRect(Msk).isValid()); // the narrow city column has one too
         QStringList offered;
         QTimer::singleShot(0, this, [&offered] {
             auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
@@ -269,6 +270,32 @@ private slots:
         QCOMPARE(grid.detailView(1), detail);
         QCOMPARE(detail->recordCount(), 2);
         QCOMPARE(grid.expandedRecords(), (std::vector<int>{1}));
+    }
+
+    void expandButtonOnTheFirstVisibleColumn() {
+        DataGrid grid;
+        declareColumns(grid);
+        declareDetail(grid);
+        fill(grid);
+        grid.resize(700, 400);
+        grid.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&grid));
+        QCOMPARE(grid.expanderColumn(), int(Name)); // the id column is hidden
+        const QRect cell = grid.visualRect(grid.gridModel()->index(2, Name));
+        QTest::mouseClick(grid.viewport(), Qt::LeftButton, {},
+                          DataGrid::expanderRect(cell).center());
+        QVERIFY(grid.isExpanded(2));
+        QCOMPARE(grid.focusedRecord(), 2);
+        // A click on the text beside it only selects.
+        QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, cell.center() + QPoint(20, 0));
+        QVERIFY(grid.isExpanded(2));
+        QTest::mouseClick(grid.viewport(), Qt::LeftButton, {},
+                          DataGrid::expanderRect(cell).center());
+        QVERIFY(!grid.isExpanded(2));
+
+        DataGrid plain;
+        declareColumns(plain);
+        QCOMPARE(plain.expanderColumn(), -1);
     }
 
     void detailWidthsAgreeAcrossViews() {
