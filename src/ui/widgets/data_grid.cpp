@@ -94,6 +94,8 @@ public:
             return QSize(0, m_grid->detailRowHeight(index.row()));
         QSize size = QStyledItemDelegate::sizeHint(option, index);
         size.setHeight(std::max(size.height(), GridGlyphSize + 4));
+        if (index.column() == m_grid->expanderColumn())
+            size.rwidth() += ExpanderWidth;
         return size;
     }
 

@@ -304,27 +304,4 @@ QString GridData::plainText(int record, int column) const {
     return QString();
 }
 
-int GridData::compare(int column, int a, int b) const {
-    const Column &c = m_columns[size_t(column)];
-    const bool nullA = c.nulls[size_t(a)];
-    const bool nullB = c.nulls[size_t(b)];
-    if (nullA || nullB)
-        return int(nullB) - int(nullA);
-    switch (c.storage) {
-    case Storage::Integer: {
-        const qint64 x = c.integers[size_t(a)];
-        const qint64 y = c.integers[size_t(b)];
-        return x < y ? -1 : (y < x ? 1 : 0);
-    }
-    case Storage::Number: {
-        const double x = c.numbers[size_t(a)];
-        const double y = c.numbers[size_t(b)];
-        return x < y ? -1 : (y < x ? 1 : 0);
-    }
-    case Storage::Text:
-        return QString::localeAwareCompare(c.texts[size_t(a)], c.texts[size_t(b)]);
-    }
-    return 0;
-}
-
 } // namespace vexlo

@@ -51,9 +51,6 @@ public:
     // day value; empty for a null cell.
     QString plainText(int record, int column) const;
 
-    // Orders two records by one column's typed value; nulls first. Returns <0, 0 or >0.
-    int compare(int column, int a, int b) const;
-
 private:
     enum class Storage { Integer, Number, Text };
     struct Column {
