@@ -273,6 +273,12 @@ QString Statement::columnText(int column) const {
     return text ? QString::fromUtf8(text, len) : QString();
 }
 
+QByteArrayView Statement::columnUtf8(int column) const {
+    const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, column));
+    const int len = sqlite3_column_bytes(m_stmt, column);
+    return text ? QByteArrayView(text, len) : QByteArrayView();
+}
+
 QString Statement::sql() const {
     return m_stmt ? QString::fromUtf8(sqlite3_sql(m_stmt)) : QString();
 }

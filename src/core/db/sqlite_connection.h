@@ -106,6 +106,9 @@ public:
     qint64 columnInt64(int column) const;
     double columnDouble(int column) const;
     QString columnText(int column) const;
+    // The column's text as SQLite holds it in UTF-8 (empty for NULL); valid until the next
+    // step, reset or conversion of the same column.
+    QByteArrayView columnUtf8(int column) const;
 
     QString sql() const;
 

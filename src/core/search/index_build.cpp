@@ -5,6 +5,13 @@
 
 #include <QCollator>
 
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
 using namespace Qt::StringLiterals;
 
 namespace vexlo {
@@ -19,42 +26,191 @@ constexpr qint64 kNominalPositions = 1'000'000;
 #define VEXLO_POSITION_RAW_TEXT                                                                    \
     u"zx_pitem.PN||\" \"||zx_pitem.VENDCODE||\" \"||zx_pitem.DESCR||"                              \
     u"(case when NME<>\"\" then \" \"||NME else \"\" end)"
+#define VEXLO_ITEM_RAW_TEXT                                                                        \
+    u"zx_item.PN||\" \"||zx_item.DESCR||(case when NME<>\"\" then \" \"||NME else \"\" end)"
 
-// Every position with its raw text, in row-key order.
+// Every position with its raw text and item id, in row-key order.
 constexpr auto kSelectPositions =
-    u"select zx_pitem.ID," VEXLO_POSITION_RAW_TEXT u" from zx_pitem left join zx_vendor on "
-    u"zx_vendor.ID=zx_pitem.VENDORID order by "
-    u"zx_pitem.ID";
-// The positions that belong to an item, by item, those of one item in row-key order (which
-// decides the form a word keeps in the item's text). "+ITEMID": the table is read once and
-// sorted; walking the item index would fetch every row at random, several times slower.
+    u"select zx_pitem.ID," VEXLO_POSITION_RAW_TEXT u",zx_pitem.ITEMID from zx_pitem left join "
+    u"zx_vendor on zx_vendor.ID=zx_pitem.VENDORID order by zx_pitem.ID";
+// The positions of every item, by item, those of one item in row-key order (which decides the
+// form a word keeps in the item's text). "+ITEMID": the table is read once and sorted; walking
+// the item index would fetch every row at random, several times slower.
 constexpr auto kSelectItemPositions =
-    u"select "
-    u"zx_pitem."
-    u"ITEMID"
-    u"," VEXLO_POSITION_RAW_TEXT u" from zx_pitem left join zx_vendor on "
-    u"zx_vendor.ID=zx_pitem.VENDORID "
-    u"where +zx_pitem.ITEMID>0 order by +zx_pitem.ITEMID,zx_pitem.ID";
+    u"select zx_pitem.ITEMID," VEXLO_POSITION_RAW_TEXT u" from zx_pitem left join zx_vendor on "
+    u"zx_vendor.ID=zx_pitem.VENDORID where +zx_pitem.ITEMID>0 order by +zx_pitem.ITEMID,"
+    u"zx_pitem.ID";
+// The positions of one item, for a few items: through the item index.
+constexpr auto kSelectPositionsOfItem =
+    u"select " VEXLO_POSITION_RAW_TEXT u" from zx_pitem left join zx_vendor on "
+    u"zx_vendor.ID=zx_pitem.VENDORID where zx_pitem.ITEMID=? order by zx_pitem.ID";
 constexpr auto kSelectItems =
-    u"select zx_item.ID,zx_item.PN||\" \"||zx_item.DESCR||"
-    u"(case when NME<>\"\" then \" \"||NME else \"\" end) "
-    u"from zx_item left join zx_vendor on zx_vendor.ID=zx_item.VENDORID order by zx_item.ID";
+    u"select zx_item.ID," VEXLO_ITEM_RAW_TEXT u" from zx_item left join zx_vendor on "
+    u"zx_vendor.ID=zx_item.VENDORID order by zx_item.ID";
+constexpr auto kSelectItem = u"select " VEXLO_ITEM_RAW_TEXT u" from zx_item left join zx_vendor "
+                             u"on zx_vendor.ID=zx_item.VENDORID where zx_item.ID=?";
 constexpr auto kSelectRenames = u"select ID,PN||\" \"||DESCR from user_item order by ID";
+constexpr auto kSelectRename = u"select PN||\" \"||DESCR from user_item where ID=?";
 #undef VEXLO_POSITION_RAW_TEXT
+#undef VEXLO_ITEM_RAW_TEXT
 
 // The stored texts, read alongside in row-key order instead of being looked up row by row.
 constexpr auto kSelectStoredPositions = u"select ROWID,CONTENT from sindex_pitem order by ROWID";
 constexpr auto kSelectStoredItems = u"select ROWID,CONTENT from sindex_item order by ROWID";
+constexpr auto kSelectStoredItem = u"select CONTENT from sindex_item where ROWID=?";
 
 constexpr auto kUpdatePosition = u"update sindex_pitem set CONTENT=? where ROWID=?";
 constexpr auto kInsertPosition = u"insert into sindex_pitem (ROWID,CONTENT) Values(?,?)";
 constexpr auto kUpdateItem = u"update sindex_item set CONTENT=? where ROWID=?";
 constexpr auto kInsertItem = u"insert into sindex_item (ROWID,CONTENT) Values(?,?)";
-
 // Index rows whose position or item is gone: searches would join them to nothing.
-constexpr auto kPurgePositions =
-    u"delete from sindex_pitem where rowid not in (select ID from zx_pitem)";
-constexpr auto kPurgeItems = u"delete from sindex_item where rowid not in (select ID from zx_item)";
+constexpr auto kDeletePosition = u"delete from sindex_pitem where ROWID=?";
+constexpr auto kDeleteItem = u"delete from sindex_item where ROWID=?";
+
+// What each index text was last made from. SOURCE is a hash of the raw texts the text derives
+// from (for an item: its positions' raw texts in row-key order, its own and its rename's);
+// CONTENT a hash of the text they gave, 0 when they gave none. A text is derived again only
+// when its sources hash differently, or when the stored text does not hash to CONTENT (the
+// index was emptied or written by someone else). The tables are the client's own, made here;
+// packages may not write them. A file without them gets them at its next build, which then
+// derives every text once.
+constexpr auto kCreateSources =
+    u"create table if not exists sindex_source_pitem (ID INTEGER PRIMARY KEY, SOURCE INTEGER "
+    u"NOT NULL, CONTENT INTEGER NOT NULL);"
+    u"create table if not exists sindex_source_item (ID INTEGER PRIMARY KEY, SOURCE INTEGER "
+    u"NOT NULL, CONTENT INTEGER NOT NULL);";
+constexpr auto kSelectPositionSources =
+    u"select ID,SOURCE,CONTENT from sindex_source_pitem order by ID";
+constexpr auto kSelectItemSources = u"select ID,SOURCE,CONTENT from sindex_source_item order by ID";
+constexpr auto kWritePositionSource =
+    u"insert or replace into sindex_source_pitem (ID,SOURCE,CONTENT) values (?,?,?)";
+constexpr auto kWriteItemSource =
+    u"insert or replace into sindex_source_item (ID,SOURCE,CONTENT) values (?,?,?)";
+constexpr auto kDeletePositionSource = u"delete from sindex_source_pitem where ID=?";
+constexpr auto kDeleteItemSource = u"delete from sindex_source_item where ID=?";
+
+// Changes to the way texts are made change this, so that every text is derived anew once.
+constexpr auto kTextRulesVersion = u"index texts 1";
+
+// ---- hashes ---------------------------------------------------------------------------------
+
+constexpr std::uint64_t kMultiplier = 0x9E3779B97F4A7C15u;
+
+std::uint64_t finalMix(std::uint64_t h) {
+    h ^= h >> 33;
+    h *= 0xFF51AFD7ED558CCDu;
+    h ^= h >> 33;
+    h *= 0xC4CEB9FE1A85EC53u;
+    h ^= h >> 33;
+    return h;
+}
+
+// A 64-bit hash of bytes, eight at a time. Stored in the database, so it must never depend on
+// the process or the machine.
+std::uint64_t hashBytes(QByteArrayView bytes, std::uint64_t seed) {
+    const char *p = bytes.data();
+    qsizetype n = bytes.size();
+    std::uint64_t h = seed ^ (std::uint64_t(n) * kMultiplier);
+    while (n >= 8) {
+        std::uint64_t w;
+        std::memcpy(&w, p, 8);
+        h = (h ^ finalMix(w)) * kMultiplier;
+        h ^= h >> 29;
+        p += 8;
+        n -= 8;
+    }
+    if (n > 0) {
+        std::uint64_t w = 0;
+        std::memcpy(&w, p, std::size_t(n));
+        h = (h ^ finalMix(w ^ (std::uint64_t(n) << 59))) * kMultiplier;
+    }
+    return finalMix(h);
+}
+
+// Sources are hashed with a NULL told apart from any text.
+std::uint64_t hashSource(const Statement &st, int column, std::uint64_t seed) {
+    if (st.isNull(column))
+        return finalMix(seed + 1);
+    return hashBytes(st.columnUtf8(column), seed);
+}
+
+// Folds one more hash into a running one; the order counts.
+std::uint64_t combine(std::uint64_t running, std::uint64_t next) {
+    return finalMix((running ^ next) * kMultiplier + 0x632BE59BD9B4E019u);
+}
+
+// What CONTENT holds for a text; 0 is kept for "no text".
+constexpr std::uint64_t kNoText = 0;
+std::uint64_t textHash(QByteArrayView utf8, std::uint64_t seed) {
+    const std::uint64_t h = hashBytes(utf8, seed);
+    return h == kNoText ? 1 : h;
+}
+
+// SQLite stores 64-bit signed integers.
+qint64 stored(std::uint64_t h) {
+    return qint64(h);
+}
+
+// The seed of every hash: texts made under another collation, or by other rules, hash apart.
+std::uint64_t hashSeed(const QCollator &collator) {
+    const QString key =
+        QString::fromUtf16(kTextRulesVersion) + u'/' + collator.locale().bcp47Name() + u'/' +
+        QString::number(int(collator.caseSensitivity())) + u'/' +
+        QString::number(int(collator.numericMode())) + u'/' +
+        QString::number(int(collator.ignorePunctuation())) + u'/' + QString::fromLatin1(qVersion());
+    return hashBytes(key.toUtf8(), 0x5EED);
+}
+
+// ---- small helpers --------------------------------------------------------------------------
+
+// The running hashes of the items' positions, keyed by item id (ids are positive). Open
+// addressing: one flat array, no node per item.
+class ItemSourceMap {
+public:
+    void add(qint64 itemId, std::uint64_t positionHash) {
+        if ((m_used + 1) * 2 > qsizetype(m_slots.size()))
+            grow();
+        Slot &s = find(itemId);
+        if (s.key == 0) {
+            s.key = itemId;
+            s.hash = positionHash;
+            ++m_used;
+        } else {
+            s.hash = combine(s.hash, positionHash);
+        }
+    }
+    // The running hash of an item that has positions.
+    const std::uint64_t *get(qint64 itemId) const {
+        if (m_slots.empty())
+            return nullptr;
+        const Slot &s = const_cast<ItemSourceMap *>(this)->find(itemId);
+        return s.key == 0 ? nullptr : &s.hash;
+    }
+    qsizetype size() const { return m_used; }
+
+private:
+    struct Slot {
+        qint64 key = 0;
+        std::uint64_t hash = 0;
+    };
+    Slot &find(qint64 key) {
+        const std::size_t mask = m_slots.size() - 1;
+        std::size_t i = std::size_t(finalMix(std::uint64_t(key))) & mask;
+        while (m_slots[i].key != 0 && m_slots[i].key != key)
+            i = (i + 1) & mask;
+        return m_slots[i];
+    }
+    void grow() {
+        std::vector<Slot> old = std::move(m_slots);
+        m_slots.assign(std::max<std::size_t>(1024, old.size() * 2), Slot{});
+        for (const Slot &s : old) {
+            if (s.key != 0)
+                find(s.key) = s;
+        }
+    }
+    std::vector<Slot> m_slots;
+    qsizetype m_used = 0;
+};
 
 // A reading statement stepped row by row; `ended` once a step returns no row.
 struct Cursor {
@@ -65,136 +221,337 @@ struct Cursor {
     qint64 id() const { return st.columnInt64(0); }
 };
 
-// The stored texts of one full-text table in row-key order.
-class StoredTexts {
+// Rows of a table in row-key order, taken one key at a time by a pass over ascending keys.
+// Rows whose keys the pass never asks for are collected as left over. A row is read and the
+// cursor moved past it before anything is written under its key, so a write never meets the
+// row the cursor stands on.
+class OrderedRows {
 public:
-    StoredTexts(SqliteConnection &db, QStringView sql) : m_rows{db.prepare(sql)} { m_rows.next(); }
+    OrderedRows(SqliteConnection &db, QStringView sql, std::vector<qint64> *leftOver)
+        : m_rows{db.prepare(sql)}, m_leftOver(leftOver) {
+        m_rows.next();
+    }
 
-    // The stored text of `id` (empty when it has none). The cursor is moved past `id` before
-    // the row is written, so a write never meets the row the cursor stands on.
-    const QString &take(qint64 id) {
-        m_text.resize(0);
-        while (!m_rows.ended && m_rows.id() < id)
-            m_rows.next();
-        if (!m_rows.ended && m_rows.id() == id) {
-            m_text = m_rows.st.columnText(1);
+    // Hands the row under `id` to read(const Statement &) and moves on; false when there is
+    // none.
+    template <typename Read> bool take(qint64 id, Read &&read) {
+        while (!m_rows.ended && m_rows.id() < id) {
+            if (m_leftOver)
+                m_leftOver->push_back(m_rows.id());
             m_rows.next();
         }
-        return m_text;
+        if (m_rows.ended || m_rows.id() != id)
+            return false;
+        read(m_rows.st);
+        m_rows.next();
+        return true;
+    }
+
+    // Every row not asked for, up to the end.
+    void finish() {
+        for (; !m_rows.ended; m_rows.next()) {
+            if (m_leftOver)
+                m_leftOver->push_back(m_rows.id());
+        }
     }
 
 private:
     Cursor m_rows;
-    QString m_text;
+    std::vector<qint64> *m_leftOver;
 };
 
-// Two ordered passes. Positions in row-key order against their stored texts: their rows are
-// written in ascending row-key order, which the full-text module appends to its pending terms
-// without flushing a segment at every step back. Then items in row-key order, each gathered
-// from its positions, its catalogue row and its rename, against the stored item texts.
+// The text stored under a key (empty for none or NULL).
+struct StoredText {
+    QByteArray utf8;
+
+    void take(OrderedRows &rows, qint64 id) {
+        utf8.resize(0);
+        rows.take(id, [this](const Statement &row) { utf8.append(row.columnUtf8(1)); });
+    }
+};
+
+// ---- the build ------------------------------------------------------------------------------
+
+// Three passes in row-key order. Positions against their stored texts and sources: a text is
+// derived only where its sources or its stored text changed, and written in ascending row-key
+// order, which the full-text module appends to its pending terms without flushing a segment
+// at every step back. Items against theirs, finding the items whose text must be derived.
+// Then those items' texts, from their positions, their catalogue rows and their renames: by
+// the item index when they are few, by one sorted pass over the positions when they are many.
 class IndexMerge {
 public:
     IndexMerge(SqliteConnection &db, const ProgressFn &report)
         : m_db(db), m_report(report), m_collator(indexCollator()), m_order(m_collator),
-          m_words(m_order), m_updatePosition(db.prepare(kUpdatePosition)),
+          m_words(m_order), m_seed(hashSeed(m_collator)),
+          m_updatePosition(db.prepare(kUpdatePosition)),
           m_insertPosition(db.prepare(kInsertPosition)), m_updateItem(db.prepare(kUpdateItem)),
-          m_insertItem(db.prepare(kInsertItem)) {}
+          m_insertItem(db.prepare(kInsertItem)),
+          m_writePositionSource(db.prepare(kWritePositionSource)),
+          m_writeItemSource(db.prepare(kWriteItemSource)) {}
 
     void run() {
         positions();
-        items();
+        findItems();
+        deriveItems();
+        purge(kDeletePosition, kDeletePositionSource, m_gonePositions, m_gonePositionSources);
+        purge(kDeleteItem, kDeleteItemSource, m_goneItems, m_goneItemSources);
     }
 
 private:
+    // A row of a source table: what a text was last made from.
+    struct Source {
+        bool present = false;
+        std::uint64_t source = 0;
+        std::uint64_t content = 0;
+
+        void take(OrderedRows &rows, qint64 id) {
+            present = rows.take(id, [this](const Statement &row) {
+                source = std::uint64_t(row.columnInt64(1));
+                content = std::uint64_t(row.columnInt64(2));
+            });
+        }
+        // Whether a text made from `sources` is the one stored, or none would be written.
+        bool vouchesFor(std::uint64_t sources, const StoredText &text, std::uint64_t seed) const {
+            return present && source == sources &&
+                   (content == kNoText || textHash(text.utf8, seed) == content);
+        }
+    };
+
     void positions() {
         Cursor rows{m_db.prepare(kSelectPositions)};
-        StoredTexts stored(m_db, kSelectStoredPositions);
+        OrderedRows storedRows(m_db, kSelectStoredPositions, &m_gonePositions);
+        OrderedRows sourceRows(m_db, kSelectPositionSources, &m_gonePositionSources);
+        StoredText old;
+        Source known;
         qint64 i = 0;
         for (rows.next(); !rows.ended; rows.next()) {
             if (m_report)
                 m_report(i, kNominalPositions, false, QString());
             ++i;
             const qint64 id = rows.id();
-            m_raw = rows.st.columnText(1);
+            const std::uint64_t sources = hashSource(rows.st, 1, m_seed);
+            if (rows.st.columnType(2) == SQLITE_INTEGER) {
+                const qint64 itemId = rows.st.columnInt64(2);
+                if (itemId > 0)
+                    m_itemSources.add(itemId, sources);
+            }
+            old.take(storedRows, id);
+            known.take(sourceRows, id);
+            if (known.vouchesFor(sources, old, m_seed))
+                continue;
+
+            m_raw = QString::fromUtf8(rows.st.columnUtf8(1));
             m_words.clear();
             m_words.addWords(m_raw, &isPositionSeparator);
-            if (m_words.size() == 0)
-                continue; // a position without words keeps whatever row it had
-            m_words.writePositionText(m_content);
-            const QString &old = stored.take(id);
-            if (m_content == old)
+            if (m_words.size() == 0) {
+                // A position without words keeps whatever row it had.
+                writeSource(m_writePositionSource, id, sources, kNoText, known);
                 continue;
-            if (!old.isEmpty()) {
-                m_updatePosition.bind(1, m_content).bind(2, id);
-                write(m_updatePosition);
-            } else {
-                m_insertPosition.bind(1, id).bind(2, m_content);
-                write(m_insertPosition);
             }
+            m_words.writePositionText(m_content);
+            m_contentUtf8 = m_content.toUtf8();
+            bool written = true;
+            if (m_content != QString::fromUtf8(old.utf8)) {
+                if (!old.utf8.isEmpty()) {
+                    m_updatePosition.bind(1, m_content).bind(2, id);
+                    written = write(m_updatePosition);
+                } else {
+                    m_insertPosition.bind(1, id).bind(2, m_content);
+                    written = write(m_insertPosition);
+                }
+            }
+            if (written)
+                writeSource(m_writePositionSource, id, sources, textHash(m_contentUtf8, m_seed),
+                            known);
+        }
+        storedRows.finish();
+        sourceRows.finish();
+    }
+
+    // Items in row-key order: every stored item text whose item is gone is collected for
+    // deletion; items with positions whose sources or stored text changed wait for their text.
+    void findItems() {
+        Cursor items{m_db.prepare(kSelectItems)};
+        Cursor renames{m_db.prepare(kSelectRenames)};
+        OrderedRows storedRows(m_db, kSelectStoredItems, &m_goneItems);
+        OrderedRows sourceRows(m_db, kSelectItemSources, &m_goneItemSources);
+        StoredText old;
+        Source known;
+        renames.next();
+        for (items.next(); !items.ended; items.next()) {
+            const qint64 id = items.id();
+            old.take(storedRows, id);
+            known.take(sourceRows, id);
+            // Items no position points to are not visited; their rows stay as they are.
+            const std::uint64_t *positions = m_itemSources.get(id);
+            if (!positions)
+                continue;
+            while (!renames.ended && renames.id() < id)
+                renames.next();
+            const bool renamed = !renames.ended && renames.id() == id;
+            std::uint64_t sources = combine(*positions, hashSource(items.st, 1, m_seed));
+            sources = combine(sources,
+                              renamed ? hashSource(renames.st, 1, m_seed) : finalMix(m_seed + 2));
+            if (!known.vouchesFor(sources, old, m_seed))
+                m_stale.push_back({id, sources});
+        }
+        storedRows.finish();
+        sourceRows.finish();
+    }
+
+    struct StaleItem {
+        qint64 id;
+        std::uint64_t sources;
+    };
+
+    void deriveItems() {
+        if (m_stale.empty())
+            return;
+        // Each item on its own costs a few lookups; many of them, one sorted pass.
+        if (qsizetype(m_stale.size()) * 4 > m_itemSources.size())
+            deriveItemsInOnePass();
+        else
+            deriveItemsOneByOne();
+    }
+
+    void deriveItemsOneByOne() {
+        Statement positions = m_db.prepare(kSelectPositionsOfItem);
+        Statement item = m_db.prepare(kSelectItem);
+        Statement rename = m_db.prepare(kSelectRename);
+        Statement stored = m_db.prepare(kSelectStoredItem);
+        for (const StaleItem &stale : m_stale) {
+            m_words.clear();
+            positions.bind(1, stale.id);
+            while (positions.step())
+                addWords(positions, 0, &isPositionSeparator);
+            positions.reset();
+            item.bind(1, stale.id);
+            if (item.step())
+                addWords(item, 0, &isItemSeparator);
+            item.reset();
+            rename.bind(1, stale.id);
+            if (rename.step())
+                addWords(rename, 0, &isItemSeparator);
+            rename.reset();
+            stored.bind(1, stale.id);
+            m_old = stored.step() ? stored.columnText(0) : QString();
+            stored.reset();
+            finishItem(stale);
         }
     }
 
-    // An item's text is its positions' words, then its own, then its rename's. A position's
-    // words enter in the order of its raw text rather than of its index text: either way each
-    // word keeps the form the position met first, so the item's set comes out the same.
-    void items() {
+    // The same merge as one pass over every position with an item, sorted by item: the
+    // items and renames passed over belong to no position, and item ids with no catalogue
+    // row get no index row.
+    void deriveItemsInOnePass() {
         Cursor positions{m_db.prepare(kSelectItemPositions)};
         Cursor items{m_db.prepare(kSelectItems)};
         Cursor renames{m_db.prepare(kSelectRenames)};
-        StoredTexts stored(m_db, kSelectStoredItems);
+        OrderedRows storedRows(m_db, kSelectStoredItems, nullptr);
         positions.next();
         items.next();
         renames.next();
-        while (!positions.ended) {
+        auto stale = m_stale.cbegin();
+        while (!positions.ended && stale != m_stale.cend()) {
             const qint64 itemId = positions.id();
-            m_words.clear();
-            for (; !positions.ended && positions.id() == itemId; positions.next()) {
-                m_raw = positions.st.columnText(1);
-                m_words.addWords(m_raw, &isPositionSeparator);
+            // Item ids that are not whole numbers belong to no item.
+            const bool wanted = positions.st.columnType(0) == SQLITE_INTEGER;
+            while (stale != m_stale.cend() && stale->id < itemId)
+                ++stale;
+            if (!wanted || stale == m_stale.cend() || stale->id != itemId) {
+                for (; !positions.ended && positions.id() == itemId; positions.next()) {
+                }
+                continue;
             }
-            // Items and renames passed over belong to no position and get no row here.
+            m_words.clear();
+            for (; !positions.ended && positions.id() == itemId &&
+                   positions.st.columnType(0) == SQLITE_INTEGER;
+                 positions.next())
+                addWords(positions.st, 1, &isPositionSeparator);
             while (!items.ended && items.id() < itemId)
                 items.next();
             while (!renames.ended && renames.id() < itemId)
                 renames.next();
-            // An item id with no catalogue row gets no index row: nothing could show it, and
-            // the purge after the build would only delete it again.
-            if (items.ended || items.id() != itemId)
-                continue;
-            m_raw = items.st.columnText(1);
-            m_words.addWords(m_raw, &isItemSeparator);
-            items.next();
-            if (!renames.ended && renames.id() == itemId) {
-                m_raw = renames.st.columnText(1);
-                m_words.addWords(m_raw, &isItemSeparator);
-                renames.next();
-            }
-            m_words.writeItemText(m_content);
-            const QString &old = stored.take(itemId);
-            if (m_content.isEmpty() || m_content == old)
-                continue;
-            if (!old.isEmpty()) {
-                m_updateItem.bind(1, m_content).bind(2, itemId);
-                write(m_updateItem);
+            if (!items.ended && items.id() == itemId)
+                addWords(items.st, 1, &isItemSeparator);
+            if (!renames.ended && renames.id() == itemId)
+                addWords(renames.st, 1, &isItemSeparator);
+            m_old.clear();
+            storedRows.take(itemId, [this](const Statement &row) {
+                m_old = QString::fromUtf8(row.columnUtf8(1));
+            });
+            finishItem(*stale);
+            ++stale;
+        }
+    }
+
+    void addWords(const Statement &st, int column, bool (*isSeparator)(QChar)) {
+        m_raw = QString::fromUtf8(st.columnUtf8(column));
+        m_words.addWords(m_raw, isSeparator);
+    }
+
+    // Writes the item text gathered in m_words against the stored one in m_old.
+    void finishItem(const StaleItem &stale) {
+        m_words.writeItemText(m_content);
+        if (m_content.isEmpty()) {
+            writeSource(m_writeItemSource, stale.id, stale.sources, kNoText, Source{});
+            return;
+        }
+        bool written = true;
+        if (m_content != m_old) {
+            if (!m_old.isEmpty()) {
+                m_updateItem.bind(1, m_content).bind(2, stale.id);
+                written = write(m_updateItem);
             } else {
-                m_insertItem.bind(1, itemId).bind(2, m_content);
-                write(m_insertItem);
+                m_insertItem.bind(1, stale.id).bind(2, m_content);
+                written = write(m_insertItem);
+            }
+        }
+        if (written)
+            writeSource(m_writeItemSource, stale.id, stale.sources,
+                        textHash(m_content.toUtf8(), m_seed), Source{});
+    }
+
+    void writeSource(Statement &st, qint64 id, std::uint64_t sources, std::uint64_t content,
+                     const Source &known) {
+        if (known.present && known.source == sources && known.content == content)
+            return;
+        st.bind(1, id).bind(2, stored(sources)).bind(3, stored(content));
+        write(st);
+    }
+
+    void purge(QStringView deleteRow, QStringView deleteSource, const std::vector<qint64> &rows,
+               const std::vector<qint64> &sources) {
+        if (!rows.empty()) {
+            Statement st = m_db.prepare(deleteRow);
+            for (const qint64 id : rows) {
+                st.bind(1, id);
+                write(st);
+            }
+        }
+        if (!sources.empty()) {
+            Statement st = m_db.prepare(deleteSource);
+            for (const qint64 id : sources) {
+                st.bind(1, id);
+                write(st);
             }
         }
     }
 
-    // A single index row that cannot be written (an insert that meets an existing row key)
-    // is skipped. When the engine has rolled the whole transaction back, though, going on
-    // would write the rest outside it: that ends the step.
-    void write(Statement &st) {
+    // A single row that cannot be written (an insert that meets an existing row key) is
+    // skipped. When the engine has rolled the whole transaction back, though, going on would
+    // write the rest outside it: that ends the step.
+    bool write(Statement &st) {
         try {
             st.run();
         } catch (const DbError &) {
             st.reset();
             if (!m_db.inTransaction())
                 throw;
+            return false;
         }
         st.reset();
+        return true;
     }
 
     SqliteConnection &m_db;
@@ -202,13 +559,26 @@ private:
     QCollator m_collator;
     WordOrder m_order;
     WordSet m_words;
+    const std::uint64_t m_seed;
     Statement m_updatePosition;
     Statement m_insertPosition;
     Statement m_updateItem;
     Statement m_insertItem;
+    Statement m_writePositionSource;
+    Statement m_writeItemSource;
+
+    ItemSourceMap m_itemSources;
+    std::vector<StaleItem> m_stale; // in row-key order
+    std::vector<qint64> m_gonePositions;
+    std::vector<qint64> m_gonePositionSources;
+    std::vector<qint64> m_goneItems;
+    std::vector<qint64> m_goneItemSources;
+
     // Kept from row to row so their storage is re-used.
     QString m_raw;
     QString m_content;
+    QByteArray m_contentUtf8;
+    QString m_old;
 };
 
 qint64 pragmaValue(SqliteConnection &db, QStringView name) {
@@ -249,13 +619,12 @@ void buildSearchIndex(SqliteConnection &db, const ProgressFn &report) {
         db.exec(u"PRAGMA cache_size=-32768;");
         db.exec(u"BEGIN;");
         began = true;
+        db.exec(kCreateSources);
         {
             // The statements are finalized before the commit or the rollback.
             IndexMerge merge(db, report);
             merge.run();
         }
-        db.exec(kPurgePositions);
-        db.exec(kPurgeItems);
         db.exec(u"COMMIT;");
         began = false;
     } catch (...) {
