@@ -16,6 +16,12 @@ class SqliteConnection;
 // deleted. Everything happens in one transaction, with the connection in exclusive locking
 // mode, synchronous writes off and a larger page cache while it runs.
 //
+// A text is derived only when the raw texts it is made from, or the stored text, changed
+// since the build that wrote it: the tables sindex_source_pitem and sindex_source_item (made
+// by the build, in the same transaction as the index rows) keep a hash of both for each row.
+// The result is the one a build deriving every text would give; a file without those tables
+// gets them, and every text derived, at its next build.
+//
 // Progress: report(i, 1'000'000, false, {}) before position i (counted from 0, positions in
 // row-key order).
 //

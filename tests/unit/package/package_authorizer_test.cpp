@@ -4,6 +4,7 @@
 
 #include "package_test_support.h"
 
+#include "search/index_build.h"
 #include "update/package_applier.h"
 
 #include <gtest/gtest.h>
@@ -27,6 +28,8 @@ protected:
                 "insert into sindex_item (docid, content) values (1, 'word');"
                 "insert into zx_vendor (ID, NME) values (1, 'Old');"
                 "insert into zx_pitem (ID, ZXLISTID, PN) values (1, 3, 'x');");
+        // The index build keeps its own record of what each index text was made from.
+        buildSearchIndex(db, {});
         m_userTables = userTables();
     }
 
@@ -39,6 +42,8 @@ protected:
                rowsOf(db, u"select * from zx_report"_s) + u'#' +
                rowsOf(db, u"select ID, PVAL from zx_params where ID <> 1102"_s) + u'#' +
                rowsOf(db, u"select docid, content from sindex_item"_s) + u'#' +
+               rowsOf(db, u"select * from sindex_source_pitem"_s) + u'#' +
+               rowsOf(db, u"select * from sindex_source_item"_s) + u'#' +
                rowsOf(db, u"select type, name, tbl_name, sql from sqlite_master order by name"_s);
     }
 
@@ -75,6 +80,10 @@ TEST_F(PackageAuthorizerTest, RefusesWhatPackagesAreNotForAndAppliesTheRest) {
         u"update user_price_info set NOTLOAD = 0"_s,
         u"delete from sindex_item"_s,
         u"insert into sindex_pitem (content) values ('x')"_s,
+        u"delete from sindex_source_pitem"_s,
+        u"update sindex_source_item set SOURCE = 0"_s,
+        u"insert into sindex_source_pitem (ID, SOURCE, CONTENT) values (5, 1, 1)"_s,
+        u"drop table sindex_source_item"_s,
         u"insert into zx_vendor (ID, NME) select ID, CFGNAME from cfg_list"_s,
         u"update zx_vendor set NME = (select PVAL from zx_params where ID = 1501)"_s,
         u"select * from sqlite_master"_s,

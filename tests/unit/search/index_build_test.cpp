@@ -4,6 +4,9 @@
 #include "db/sqlite_connection.h"
 #include "search/index_build.h"
 
+#include <QFile>
+#include <QLocale>
+
 #include <sqlite3.h>
 
 #include <gtest/gtest.h>
@@ -493,3 +496,157 @@ TEST_P(IndexFailureTest, RollsBackAndLeavesTheConnectionUsable) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, IndexFailureTest, ::testing::ValuesIn(kFailureCases),
                          [](const auto &info) { return std::string(info.param.name); });
+
+// ---- change detection --------------------------------------------------------------------
+//
+// A build after a change must leave the index exactly as a build that derives every text anew
+// would, from the same index: each case changes the data of a built file, builds it (closing
+// and reopening it first, as after a run that stopped between applying packages and building),
+// and compares it with a copy where the build's record of what each text was made from was
+// thrown away before the same build.
+
+namespace {
+
+constexpr const char *kDetectionCatalogue = R"sql(
+    insert into zx_vendor values (1, 'Seagate');
+    insert into zx_vendor values (2, 'WD');
+    insert into zx_vendor values (3, 'Intel');
+    insert into zx_item (ID, VENDORID, PN, DESCR) values (10, 1, 'ST3500418AS', 'Диск 500Gb');
+    insert into zx_item (ID, VENDORID, PN, DESCR) values (20, 2, 'WD5000AAKS', 'Диск 500Gb');
+    insert into zx_item (ID, VENDORID, PN, DESCR) values (30, 2, 'WD10EARS', 'Диск 1Tb');
+    insert into zx_item (ID, VENDORID, PN, DESCR) values (40, 3, 'BX80646I54460', 'CPU i5');
+    insert into zx_item (ID, VENDORID, PN, DESCR) values (50, 3, 'SSDSC2KW', 'SSD 240Gb');
+    insert into zx_item (ID, VENDORID, PN, DESCR) values (60, NULL, 'NOPOS', 'no positions');
+    insert into user_item (ID, PN, DESCR) values (40, 'i5-4460', 'Процессор');
+    insert into zx_pitem (ID, ITEMID, PN, VENDCODE, DESCR, VENDORID)
+        values (100, 10, 'ST3500418AS', '4532', 'HDD 500Gb SATA-II', 1);
+    insert into zx_pitem (ID, ITEMID, PN, VENDCODE, DESCR, VENDORID)
+        values (101, 10, 'ST3500418AS', '77', 'hdd 500GB sata2 OEM', 1);
+    insert into zx_pitem (ID, ITEMID, PN, VENDCODE, DESCR, VENDORID)
+        values (102, 20, 'WD5000AAKS', '9', 'HDD 500Gb SATA', 2);
+    insert into zx_pitem (ID, ITEMID, PN, VENDCODE, DESCR, VENDORID)
+        values (103, 30, 'WD10EARS', '12', 'HDD 1Tb SATA', 2);
+    insert into zx_pitem (ID, ITEMID, PN, VENDCODE, DESCR, VENDORID)
+        values (104, NULL, 'CBL-1', '5', 'Кабель SATA', NULL);
+    insert into zx_pitem (ID, ITEMID, PN, VENDCODE, DESCR, VENDORID)
+        values (105, 40, 'BX80646I54460', '1', 'Intel Core i5-4460 BOX', 3);
+    insert into zx_pitem (ID, ITEMID, PN, VENDCODE, DESCR, VENDORID)
+        values (106, 50, 'SSDSC2KW', '2', 'SSD 240Gb SATA-III', 3);
+    insert into zx_pitem (ID, ITEMID, PN, VENDCODE, DESCR, VENDORID)
+        values (107, 40, 'BX80646I54460', '3', 'CPU i5 4460 3.2GHz', 3);
+    insert into zx_pitem (ID, ITEMID, PN, VENDCODE, DESCR, VENDORID)
+        values (108, 0, 'MISC', '4', 'No item', 3);
+)sql";
+
+struct DetectionCase {
+    const char *name;
+    const char *change;
+};
+
+void PrintTo(const DetectionCase &c, std::ostream *os) {
+    *os << c.name;
+}
+
+const DetectionCase kDetectionCases[] = {
+    {"NothingChanged", ""},
+    {"ItemRenamed", "insert into user_item values (10, 'NEWPN', 'Переименован')"},
+    {"RenameChanged", "update user_item set DESCR = 'CPU Haswell' where ID = 40"},
+    {"RenameRemoved", "delete from user_item where ID = 40"},
+    {"PositionTextChanged", "update zx_pitem set DESCR = 'SSD 500Gb NVMe' where ID = 102"},
+    {"OnlyTheCaseOfAWordChanged", "update zx_pitem set DESCR = 'HDD 500gb SATA-II' where ID = 100"},
+    {"PositionTextBecomesNull", "update zx_pitem set DESCR = NULL where ID = 103"},
+    {"PositionDeleted", "delete from zx_pitem where ID = 100"},
+    {"LastPositionOfAnItemDeleted", "delete from zx_pitem where ID = 106"},
+    {"PositionAddedToAnItem", "insert into zx_pitem (ID, ITEMID, PN, VENDCODE, DESCR, VENDORID) "
+                              "values (109, 30, 'WD10EARS', '13', 'HDD 1TB 64Mb', 2)"},
+    {"PositionAddedBeforeTheOthersOfItsItem",
+     "insert into zx_pitem (ID, ITEMID, PN, VENDCODE, DESCR, VENDORID) "
+     "values (99, 10, 'st3500418as', '1', 'hdd', 1)"},
+    {"PositionGivesAnItemWithoutPositionsItsFirst",
+     "insert into zx_pitem (ID, ITEMID, PN, VENDCODE, DESCR) values (110, 60, 'N', '', 'x')"},
+    {"PositionWithoutItemAdded",
+     "insert into zx_pitem (ID, ITEMID, PN, VENDCODE, DESCR) values (111, NULL, 'A', 'B', 'C')"},
+    {"PositionMovedToAnotherItem", "update zx_pitem set ITEMID = 20 where ID = 101"},
+    {"PositionLeavesItsItem", "update zx_pitem set ITEMID = NULL where ID = 107"},
+    {"ItemTextChanged", "update zx_item set DESCR = 'Жёсткий диск 2Tb' where ID = 30"},
+    {"ItemDeleted", "delete from zx_item where ID = 20"},
+    {"VendorRenamedAcrossMostItems", "update zx_vendor set NME = 'Acme' where ID in (1, 2, 3)"},
+    {"VendorOfOnePositionChanged", "update zx_pitem set VENDORID = 3 where ID = 104"},
+    {"ManyChangesAtOnce",
+     "update zx_pitem set DESCR = DESCR || ' rev B' where ID % 2 = 0;"
+     "delete from zx_pitem where ID = 105; delete from user_item;"
+     "insert into zx_item (ID, VENDORID, PN, DESCR) values (70, 1, 'NEW', 'New item');"
+     "insert into zx_pitem (ID, ITEMID, PN, VENDCODE, DESCR) values (120, 70, 'NEW', '', 'x')"},
+    // The index itself changed behind the build's back: it is put right as by a full build.
+    {"IndexEmptied", "delete from sindex_pitem; delete from sindex_item"},
+    {"IndexRowRewritten", "update sindex_pitem set CONTENT = ' foreign' where rowid = 102;"
+                          "update sindex_item set CONTENT = 'foreign' where rowid = 40"},
+    {"IndexRowDeleted", "delete from sindex_pitem where rowid = 101"},
+    {"RecordOfSourcesDamaged", "update sindex_source_pitem set SOURCE = SOURCE + 1 where ID = 103;"
+                               "update sindex_source_item set CONTENT = 7 where ID = 10;"
+                               "delete from sindex_source_pitem where ID = 100"},
+    // A file from before the record existed, then a change.
+    {"FileWithoutTheRecord", "drop table sindex_source_pitem; drop table sindex_source_item;"
+                             "update zx_pitem set DESCR = 'SSD 480Gb' where ID = 106"},
+};
+
+class IndexDetectionTest : public IndexBuildTest,
+                           public ::testing::WithParamInterface<DetectionCase> {};
+
+IndexRows rowsOf(SqliteConnection &db, const QString &table) {
+    IndexRows result;
+    Statement st = db.prepare(u"select rowid, CONTENT from "_s + table);
+    while (st.step())
+        result.emplace(st.columnInt64(0), st.columnText(1));
+    return result;
+}
+
+} // namespace
+
+TEST_P(IndexDetectionTest, BuildAfterAChangeEqualsAFullBuild) {
+    db.exec(QString::fromUtf8(kDetectionCatalogue));
+    buildSearchIndex(db, {});
+    db.exec(QString::fromUtf8(GetParam().change));
+    db.close();
+
+    // The reference: the same file, its record of sources dropped, so every text is derived.
+    const QString reference = dir.file(u"reference.dat"_s);
+    ASSERT_TRUE(QFile::copy(db.fileName(), reference));
+    SqliteConnection full(reference);
+    full.open();
+    full.exec(
+        u"drop table if exists sindex_source_pitem; drop table if exists sindex_source_item"_s);
+    buildSearchIndex(full, {});
+
+    db.open();
+    buildSearchIndex(db, {});
+    EXPECT_EQ(positions(), rowsOf(full, u"sindex_pitem"_s));
+    EXPECT_EQ(items(), rowsOf(full, u"sindex_item"_s));
+    // The record exists again and a build right after writes nothing.
+    EXPECT_EQ(
+        test::queryInt(db.fileName(),
+                       u"select count(*) from sqlite_master where name like 'sindex_source_%'"_s),
+        2);
+    EXPECT_EQ(buildLoggingWrites(), Writes{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, IndexDetectionTest, ::testing::ValuesIn(kDetectionCases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// The texts depend on the collation of the user's locale: a build under another locale
+// writes the texts that locale gives, although the data did not change.
+TEST_F(IndexBuildTest, AnotherLocaleDerivesTheTextsAgain) {
+    const QLocale saved;
+    db.exec(u"insert into zx_item (ID, PN, DESCR) values (10, 'x', 'y');"
+            u"insert into zx_pitem (ID, ITEMID, PN, VENDCODE, DESCR) values (100, 10, 'zebra', "
+            u"'äpple', 'apa')"_s);
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    buildSearchIndex(db, {});
+    const QString german = positions().at(100);
+    QLocale::setDefault(QLocale(QLocale::Swedish, QLocale::Sweden));
+    buildSearchIndex(db, {});
+    const QString swedish = positions().at(100);
+    QLocale::setDefault(saved);
+    EXPECT_EQ(german, u" apa äpple zebra"_s);
+    EXPECT_EQ(swedish, u" apa zebra äpple"_s);
+}
