@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <mutex>
+#include <optional>
 
 namespace vexlo {
 
@@ -173,9 +175,47 @@ std::string utf8(const QString &s) {
     return s.toStdString();
 }
 
+// The last locale probed and what the probes found: a search takes its locale once, and most
+// searches of a session run in the same one, so the probes run when the locale changes.
+struct ProbedLocale {
+    QLocale locale;
+    bool fast = false;
+    std::string point, minus, exponentPlus, exponentMinus;
+};
+
+struct ProbeCache {
+    std::mutex mutex;
+    std::optional<ProbedLocale> last;
+};
+
+// Never destroyed, like the locale data it refers to, so that a late worker still finds it.
+ProbeCache &probeCache() {
+    static auto *cache = new ProbeCache;
+    return *cache;
+}
+
 } // namespace
 
 ResultRealFormat::ResultRealFormat() : m_locale(resultLocale()) {
+    ProbeCache &cache = probeCache();
+    {
+        const std::lock_guard lock(cache.mutex);
+        if (cache.last && cache.last->locale == m_locale) {
+            m_fast = cache.last->fast;
+            m_point = cache.last->point;
+            m_minus = cache.last->minus;
+            m_exponentPlus = cache.last->exponentPlus;
+            m_exponentMinus = cache.last->exponentMinus;
+            return;
+        }
+    }
+    probe();
+    const std::lock_guard lock(cache.mutex);
+    cache.last = ProbedLocale{m_locale, m_fast, m_point, m_minus, m_exponentPlus, m_exponentMinus};
+}
+
+void ResultRealFormat::probe() {
+    m_fast = false;
     const QString zero = m_locale.zeroDigit();
     const QString half = m_locale.toString(1.5, 'g', kPrecision);
     const QString minusOne = m_locale.toString(-1.0, 'g', kPrecision);

@@ -34,6 +34,8 @@ public:
     bool isFast() const { return m_fast; }
 
 private:
+    void probe();
+
     QLocale m_locale;
     bool m_fast = false;
     // The locale's symbols in UTF-8, read off its own texts for a few values.
