@@ -76,7 +76,7 @@ int main(int argc, char **argv) {
     model.columns().setSort(Price, GridSortOrder::Descending);
     timer.start();
     model.rebuild();
-    bench::timeRow("grid: sort 1M rows by price", bench::seconds(timer), priceFloor);
+    bench::timeRow("grid: sort the records by price", bench::seconds(timer), priceFloor);
 
     // Description, by the collator.
     std::vector<QString> texts;
@@ -89,7 +89,7 @@ int main(int argc, char **argv) {
     model.columns().setSort(Descr, GridSortOrder::Ascending);
     timer.start();
     model.rebuild();
-    bench::timeRow("grid: sort 1M rows by description", bench::seconds(timer), textFloor);
+    bench::timeRow("grid: sort the records by description", bench::seconds(timer), textFloor);
 
     // Filter by an availability text, unsorted.
     model.columns().clearSort();
@@ -104,7 +104,7 @@ int main(int argc, char **argv) {
     model.setColumnFilter(Msk, u"Склад"_s);
     timer.start();
     model.rebuild();
-    bench::timeRow("grid: filter 1M rows by an availability text", bench::seconds(timer),
+    bench::timeRow("grid: filter the records by an availability text", bench::seconds(timer),
                    filterFloor);
     if (model.rowCount() != int(kept.size()))
         std::fprintf(stderr, "filter kept %d rows, expected %zu\n", model.rowCount(), kept.size());
