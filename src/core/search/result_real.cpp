@@ -80,6 +80,22 @@ bool mayTie(double a) {
     return m <= (100'000'000'000'000'000ULL - 1) / power; // m * 5^j below 10^17
 }
 
+// The digits of 0.01 <= a < 1e13 when a is the double nearest to a whole number of hundredths
+// m / 100 (the division is rounded correctly, so the test is exact). That decimal has at most 15
+// digits and lies within half a unit of the double, far below half a unit of the 15th digit, so
+// it is the rounding to 15 digits: no tie, nothing else to compute.
+bool inCents(double a, Digits &d) {
+    const auto m = static_cast<std::uint64_t>(std::llround(a * 100.0));
+    if (double(m) / 100.0 != a)
+        return false;
+    const auto r = std::to_chars(d.digit, d.digit + sizeof d.digit, m);
+    d.count = int(r.ptr - d.digit);
+    d.exponent = d.count - 3;
+    while (d.count > 1 && d.digit[d.count - 1] == '0')
+        --d.count;
+    return true;
+}
+
 // Rounds 1e-5 <= a < 1e15 to 15 significant digits exactly, with integer arithmetic: with
 // a = m * 2^-shift, the digits are m * 10^k / 2^shift rounded half away from zero, which is
 // how QLocale rounds; an exact tie is still left to QLocale, as std::to_chars would round it to
@@ -302,6 +318,8 @@ std::size_t ResultRealFormat::writeFast(char *out, double value) const {
         d.digit[0] = '0';
         d.count = 1;
         d.exponent = 0;
+    } else if (a >= 0.01 && a < 1e13 && inCents(a, d)) {
+        // Prices as the files give them: no further rounding to do.
     } else if (a >= 1e-5) {
         // Without 128-bit integers roundExact always declines; with them it declines a tie.
         if (!roundExact(a, d) && (kHaveWide || !roundGeneral(a, d)))
