@@ -77,8 +77,10 @@ struct IdleTime::ScreenSaver {
         if (!x11App || !x11App->display())
             return;
         display = x11App->display();
-        x11 = dlopen("libX11.so.6", RTLD_LAZY | RTLD_LOCAL);
-        xss = dlopen("libXss.so.1", RTLD_LAZY | RTLD_LOCAL);
+        // Kept mapped after dlclose: libXss hooks itself into the display, and the display is
+        // closed by Qt after we are gone.
+        x11 = dlopen("libX11.so.6", RTLD_LAZY | RTLD_LOCAL | RTLD_NODELETE);
+        xss = dlopen("libXss.so.1", RTLD_LAZY | RTLD_LOCAL | RTLD_NODELETE);
         if (!x11 || !xss)
             return;
         auto queryExtension =

@@ -300,6 +300,8 @@ void TVexloFormMain::setStatusPanelText(int panel, const QString &text) {
     if (panel < 0 || panel >= StatusPanelCount)
         return;
     m_panels[size_t(panel)]->setText(text);
+    // The panels are narrow: a text that does not fit is readable in the tooltip.
+    m_panels[size_t(panel)]->setToolTip(text);
 }
 
 void TVexloFormMain::createHintPanel() {
