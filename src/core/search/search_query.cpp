@@ -5,6 +5,8 @@
 
 #include <sqlite3.h>
 
+#include <exception>
+
 using namespace Qt::StringLiterals;
 
 namespace vexlo {
@@ -221,8 +223,10 @@ void TSearchReadData::execute() {
         if (stopRequested())
             return;
         CatalogDataList = rows.commaList();
-    } catch (const DbError &) {
-        CatalogDataList.clear(); // nothing found, as far as the window is concerned
+    } catch (const std::exception &) {
+        // A database error, or a result too large for memory: nothing found, as far as the
+        // window is concerned; an exception must not leave the worker's thread.
+        CatalogDataList.clear();
     }
 }
 
