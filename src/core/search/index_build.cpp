@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <optional>
+#include <unordered_map>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -29,10 +31,12 @@ constexpr qint64 kNominalPositions = 1'000'000;
 #define VEXLO_ITEM_RAW_TEXT                                                                        \
     u"zx_item.PN||\" \"||zx_item.DESCR||(case when NME<>\"\" then \" \"||NME else \"\" end)"
 
-// Every position with its raw text and item id, in row-key order.
+// Every position with the parts of its raw text and its item id, in row-key order. The raw
+// text is put together here (PositionRawText), so that the database need not make a new string
+// for every position, nor look its vendor up.
 constexpr auto kSelectPositions =
-    u"select zx_pitem.ID," VEXLO_POSITION_RAW_TEXT u",zx_pitem.ITEMID from zx_pitem left join "
-    u"zx_vendor on zx_vendor.ID=zx_pitem.VENDORID order by zx_pitem.ID";
+    u"select ID,PN,VENDCODE,DESCR,VENDORID,ITEMID from zx_pitem order by ID";
+constexpr auto kSelectVendors = u"select ID,NME from zx_vendor";
 // The positions of every item, by item, those of one item in row-key order (which decides the
 // form a word keeps in the item's text). "+ITEMID": the table is read once and sorted; walking
 // the item index would fetch every row at random, several times slower.
@@ -57,6 +61,7 @@ constexpr auto kSelectRename = u"select PN||\" \"||DESCR from user_item where ID
 // The stored texts, read alongside in row-key order instead of being looked up row by row.
 constexpr auto kSelectStoredPositions = u"select ROWID,CONTENT from sindex_pitem order by ROWID";
 constexpr auto kSelectStoredItems = u"select ROWID,CONTENT from sindex_item order by ROWID";
+constexpr auto kSelectStoredPosition = u"select CONTENT from sindex_pitem where ROWID=?";
 constexpr auto kSelectStoredItem = u"select CONTENT from sindex_item where ROWID=?";
 
 constexpr auto kUpdatePosition = u"update sindex_pitem set CONTENT=? where ROWID=?";
@@ -70,15 +75,34 @@ constexpr auto kDeleteItem = u"delete from sindex_item where ROWID=?";
 // What each index text was last made from. SOURCE is a hash of the raw texts the text derives
 // from (for an item: its positions' raw texts in row-key order, its own and its rename's);
 // CONTENT a hash of the text they gave, 0 when they gave none. A text is derived again only
-// when its sources hash differently, or when the stored text does not hash to CONTENT (the
-// index was emptied or written by someone else). The tables are the client's own, made here;
-// packages may not write them. A file without them gets them at its next build, which then
-// derives every text once.
+// when its sources hash differently, or when the stored text does not hash to CONTENT. Every
+// index row has a source row; one whose text is unknown (its write failed, or an older build
+// wrote it) has SOURCE 0, which no sources hash to in practice.
+//
+// Reading the stored texts to compare them costs a pass over the whole index, which is needed
+// only when something other than this build may have written it (the index was emptied, an
+// older program ran). sindex_source_stamp keeps, for each full-text table (ID 1 positions, 2
+// items), a hash of its segment directory as the last build left it: every write to a
+// full-text table changes its segments, so while the hash agrees the stored texts are the ones
+// the source rows describe and are not read.
+//
+// The tables are the client's own, made here; packages may not write them. A file without them
+// gets them at its next build, which then derives every text once.
 constexpr auto kCreateSources =
     u"create table if not exists sindex_source_pitem (ID INTEGER PRIMARY KEY, SOURCE INTEGER "
     u"NOT NULL, CONTENT INTEGER NOT NULL);"
     u"create table if not exists sindex_source_item (ID INTEGER PRIMARY KEY, SOURCE INTEGER "
-    u"NOT NULL, CONTENT INTEGER NOT NULL);";
+    u"NOT NULL, CONTENT INTEGER NOT NULL);"
+    u"create table if not exists sindex_source_stamp (ID INTEGER PRIMARY KEY, STAMP INTEGER NOT "
+    u"NULL);";
+constexpr auto kSelectStamp = u"select STAMP from sindex_source_stamp where ID=?";
+constexpr auto kWriteStamp = u"insert or replace into sindex_source_stamp (ID,STAMP) values (?,?)";
+constexpr qint64 kPositionStamp = 1;
+constexpr qint64 kItemStamp = 2;
+constexpr auto kPositionSegments = u"select level,idx,start_block,leaves_end_block,end_block,root "
+                                   u"from sindex_pitem_segdir order by level,idx";
+constexpr auto kItemSegments = u"select level,idx,start_block,leaves_end_block,end_block,root "
+                               u"from sindex_item_segdir order by level,idx";
 constexpr auto kSelectPositionSources =
     u"select ID,SOURCE,CONTENT from sindex_source_pitem order by ID";
 constexpr auto kSelectItemSources = u"select ID,SOURCE,CONTENT from sindex_source_item order by ID";
@@ -141,6 +165,8 @@ std::uint64_t combine(std::uint64_t running, std::uint64_t next) {
 
 // What CONTENT holds for a text; 0 is kept for "no text".
 constexpr std::uint64_t kNoText = 0;
+// The SOURCE of an index row whose text is not known.
+constexpr std::uint64_t kUnknownSources = 0;
 std::uint64_t textHash(QByteArrayView utf8, std::uint64_t seed) {
     const std::uint64_t h = hashBytes(utf8, seed);
     return h == kNoText ? 1 : h;
@@ -159,6 +185,68 @@ std::uint64_t hashSeed(const QCollator &collator) {
         QString::number(int(collator.numericMode())) + u'/' +
         QString::number(int(collator.ignorePunctuation())) + u'/' + QString::fromLatin1(qVersion());
     return hashBytes(key.toUtf8(), 0x5EED);
+}
+
+// A hash of every row of the segment directory of a full-text table.
+std::uint64_t segmentStamp(SqliteConnection &db, QStringView sql, std::uint64_t seed) {
+    Statement st = db.prepare(sql);
+    std::uint64_t h = finalMix(seed + 3);
+    while (st.step()) {
+        for (int c = 0; c < st.columnCount(); ++c) {
+            h = combine(h, std::uint64_t(st.columnType(c))); // before the text converts it
+            h = combine(h, hashBytes(st.columnUtf8(c), seed));
+        }
+    }
+    return h;
+}
+
+// ---- raw texts ------------------------------------------------------------------------------
+
+// The vendor words of the raw texts by vendor id: " " and the name, or nothing for a NULL or
+// empty name ((case when NME<>"" then " "||NME else "" end); a name that is no text is never
+// equal to "").
+class VendorWords {
+public:
+    explicit VendorWords(SqliteConnection &db) {
+        Statement st = db.prepare(kSelectVendors);
+        while (st.step()) {
+            // The type is read before the text: reading the text converts the value.
+            const int type = st.columnType(1);
+            if (type == SQLITE_NULL)
+                continue;
+            const QByteArrayView name = st.columnUtf8(1);
+            if (type == SQLITE_TEXT && name.isEmpty())
+                continue;
+            m_words.emplace(st.columnInt64(0), QByteArray(" ").append(name));
+        }
+    }
+
+    // The words of the vendor a row's column refers to. The join matches whole numbers only.
+    QByteArrayView of(const Statement &row, int column) const {
+        if (row.columnType(column) != SQLITE_INTEGER)
+            return {};
+        const auto it = m_words.find(row.columnInt64(column));
+        return it == m_words.end() ? QByteArrayView() : QByteArrayView(it->second);
+    }
+
+private:
+    std::unordered_map<qint64, QByteArray> m_words;
+};
+
+// A position's raw text from a row of kSelectPositions (PN, VENDCODE, DESCR, VENDORID in
+// columns 1 to 4), as PN||" "||VENDCODE||" "||DESCR and the vendor words give it: false for a
+// NULL text. Values that are no text read as the database turns them into text.
+bool positionRawText(const Statement &row, const VendorWords &vendors, QByteArray &out) {
+    out.resize(0);
+    if (row.isNull(1) || row.isNull(2) || row.isNull(3))
+        return false;
+    out.append(row.columnUtf8(1));
+    out.append(' ');
+    out.append(row.columnUtf8(2));
+    out.append(' ');
+    out.append(row.columnUtf8(3));
+    out.append(vendors.of(row, 4));
+    return true;
 }
 
 // ---- small helpers --------------------------------------------------------------------------
@@ -262,36 +350,50 @@ private:
 
 // The text stored under a key (empty for none or NULL).
 struct StoredText {
+    bool present = false;
     QByteArray utf8;
 
     void take(OrderedRows &rows, qint64 id) {
         utf8.resize(0);
-        rows.take(id, [this](const Statement &row) { utf8.append(row.columnUtf8(1)); });
+        present = rows.take(id, [this](const Statement &row) { utf8.append(row.columnUtf8(1)); });
+    }
+    // The text under `id` by a lookup of its own (`st` selects CONTENT by ROWID).
+    void look(Statement &st, qint64 id) {
+        utf8.resize(0);
+        st.bind(1, id);
+        present = st.step();
+        if (present)
+            utf8.append(st.columnUtf8(0));
+        st.reset();
     }
 };
 
 // ---- the build ------------------------------------------------------------------------------
 
-// Three passes in row-key order. Positions against their stored texts and sources: a text is
-// derived only where its sources or its stored text changed, and written in ascending row-key
-// order, which the full-text module appends to its pending terms without flushing a segment
-// at every step back. Items against theirs, finding the items whose text must be derived.
-// Then those items' texts, from their positions, their catalogue rows and their renames: by
-// the item index when they are few, by one sorted pass over the positions when they are many.
+// Three passes in row-key order. Positions against their sources (and, unless the stamp
+// vouches for the index, their stored texts): a text is derived only where its sources or its
+// stored text changed, and written in ascending row-key order, which the full-text module
+// appends to its pending terms without flushing a segment at every step back. Items against
+// theirs, finding the items whose text must be derived. Then those items' texts, from their
+// positions, their catalogue rows and their renames: by the item index when they are few, by
+// one sorted pass over the positions when they are many.
 class IndexMerge {
 public:
     IndexMerge(SqliteConnection &db, const ProgressFn &report)
         : m_db(db), m_report(report), m_collator(indexCollator()), m_order(m_collator),
-          m_words(m_order), m_seed(hashSeed(m_collator)),
+          m_words(m_order), m_seed(hashSeed(m_collator)), m_vendors(db),
           m_updatePosition(db.prepare(kUpdatePosition)),
           m_insertPosition(db.prepare(kInsertPosition)), m_updateItem(db.prepare(kUpdateItem)),
           m_insertItem(db.prepare(kInsertItem)),
           m_writePositionSource(db.prepare(kWritePositionSource)),
           m_writeItemSource(db.prepare(kWriteItemSource)) {}
 
-    void run() {
-        positions();
-        findItems();
+    std::uint64_t seed() const { return m_seed; }
+
+    // `positionsStamped` and `itemsStamped`: whether the stamp vouches for the stored texts.
+    void run(bool positionsStamped, bool itemsStamped) {
+        positions(positionsStamped);
+        findItems(itemsStamped);
         deriveItems();
         purge(kDeletePosition, kDeletePositionSource, m_gonePositions, m_gonePositionSources);
         purge(kDeleteItem, kDeleteItemSource, m_goneItems, m_goneItemSources);
@@ -315,11 +417,21 @@ private:
             return present && source == sources &&
                    (content == kNoText || textHash(text.utf8, seed) == content);
         }
+        // The same when the stored text is known to be the one this row was written with.
+        bool vouchesFor(std::uint64_t sources) const { return present && source == sources; }
     };
 
-    void positions() {
+    void positions(bool stamped) {
         Cursor rows{m_db.prepare(kSelectPositions)};
-        OrderedRows storedRows(m_db, kSelectStoredPositions, &m_gonePositions);
+        // Without the stamp, the stored texts are read alongside, and those of positions that
+        // are gone are found among them; with it, such rows are those of the source rows of
+        // positions that are gone.
+        std::optional<OrderedRows> storedRows;
+        Statement storedRow;
+        if (stamped)
+            storedRow = m_db.prepare(kSelectStoredPosition);
+        else
+            storedRows.emplace(m_db, kSelectStoredPositions, &m_gonePositions);
         OrderedRows sourceRows(m_db, kSelectPositionSources, &m_gonePositionSources);
         StoredText old;
         Source known;
@@ -329,18 +441,26 @@ private:
                 m_report(i, kNominalPositions, false, QString());
             ++i;
             const qint64 id = rows.id();
-            const std::uint64_t sources = hashSource(rows.st, 1, m_seed);
-            if (rows.st.columnType(2) == SQLITE_INTEGER) {
-                const qint64 itemId = rows.st.columnInt64(2);
+            const bool hasText = positionRawText(rows.st, m_vendors, m_rawUtf8);
+            const std::uint64_t sources =
+                hasText ? hashBytes(m_rawUtf8, m_seed) : finalMix(m_seed + 1);
+            if (rows.st.columnType(5) == SQLITE_INTEGER) {
+                const qint64 itemId = rows.st.columnInt64(5);
                 if (itemId > 0)
                     m_itemSources.add(itemId, sources);
             }
-            old.take(storedRows, id);
             known.take(sourceRows, id);
-            if (known.vouchesFor(sources, old, m_seed))
-                continue;
+            if (stamped) {
+                if (known.vouchesFor(sources))
+                    continue;
+                old.look(storedRow, id);
+            } else {
+                old.take(*storedRows, id);
+                if (known.vouchesFor(sources, old, m_seed))
+                    continue;
+            }
 
-            m_raw = QString::fromUtf8(rows.st.columnUtf8(1));
+            m_raw = QString::fromUtf8(m_rawUtf8);
             m_words.clear();
             m_words.addWords(m_raw, &isPositionSeparator);
             if (m_words.size() == 0) {
@@ -349,7 +469,6 @@ private:
                 continue;
             }
             m_words.writePositionText(m_content);
-            m_contentUtf8 = m_content.toUtf8();
             bool written = true;
             if (m_content != QString::fromUtf8(old.utf8)) {
                 if (!old.utf8.isEmpty()) {
@@ -361,42 +480,59 @@ private:
                 }
             }
             if (written)
-                writeSource(m_writePositionSource, id, sources, textHash(m_contentUtf8, m_seed),
-                            known);
+                writeSource(m_writePositionSource, id, sources,
+                            textHash(m_content.toUtf8(), m_seed), known);
+            else
+                writeSource(m_writePositionSource, id, kUnknownSources, kNoText, known);
         }
-        storedRows.finish();
+        if (storedRows)
+            storedRows->finish();
         sourceRows.finish();
+        if (stamped)
+            m_gonePositions = m_gonePositionSources;
     }
 
-    // Items in row-key order: every stored item text whose item is gone is collected for
-    // deletion; items with positions whose sources or stored text changed wait for their text.
-    void findItems() {
+    // Items in row-key order: the index rows of items that are gone are collected for deletion;
+    // items with positions whose sources or stored text changed wait for their text.
+    void findItems(bool stamped) {
         Cursor items{m_db.prepare(kSelectItems)};
         Cursor renames{m_db.prepare(kSelectRenames)};
-        OrderedRows storedRows(m_db, kSelectStoredItems, &m_goneItems);
+        std::optional<OrderedRows> storedRows;
+        if (!stamped)
+            storedRows.emplace(m_db, kSelectStoredItems, &m_goneItems);
         OrderedRows sourceRows(m_db, kSelectItemSources, &m_goneItemSources);
         StoredText old;
         Source known;
         renames.next();
         for (items.next(); !items.ended; items.next()) {
             const qint64 id = items.id();
-            old.take(storedRows, id);
+            if (storedRows)
+                old.take(*storedRows, id);
             known.take(sourceRows, id);
-            // Items no position points to are not visited; their rows stay as they are.
+            // Items no position points to are not visited; their rows stay as they are, and
+            // get a source row of their own so that a stamped build finds them when they go.
             const std::uint64_t *positions = m_itemSources.get(id);
-            if (!positions)
+            if (!positions) {
+                if (!stamped && old.present && !known.present)
+                    writeSource(m_writeItemSource, id, kUnknownSources, kNoText, known);
                 continue;
+            }
             while (!renames.ended && renames.id() < id)
                 renames.next();
             const bool renamed = !renames.ended && renames.id() == id;
             std::uint64_t sources = combine(*positions, hashSource(items.st, 1, m_seed));
             sources = combine(sources,
                               renamed ? hashSource(renames.st, 1, m_seed) : finalMix(m_seed + 2));
-            if (!known.vouchesFor(sources, old, m_seed))
+            const bool vouched =
+                stamped ? known.vouchesFor(sources) : known.vouchesFor(sources, old, m_seed);
+            if (!vouched)
                 m_stale.push_back({id, sources});
         }
-        storedRows.finish();
+        if (storedRows)
+            storedRows->finish();
         sourceRows.finish();
+        if (stamped)
+            m_goneItems = m_goneItemSources;
     }
 
     struct StaleItem {
@@ -510,6 +646,8 @@ private:
         if (written)
             writeSource(m_writeItemSource, stale.id, stale.sources,
                         textHash(m_content.toUtf8(), m_seed), Source{});
+        else
+            writeSource(m_writeItemSource, stale.id, kUnknownSources, kNoText, Source{});
     }
 
     void writeSource(Statement &st, qint64 id, std::uint64_t sources, std::uint64_t content,
@@ -560,6 +698,7 @@ private:
     WordOrder m_order;
     WordSet m_words;
     const std::uint64_t m_seed;
+    const VendorWords m_vendors;
     Statement m_updatePosition;
     Statement m_insertPosition;
     Statement m_updateItem;
@@ -575,9 +714,9 @@ private:
     std::vector<qint64> m_goneItemSources;
 
     // Kept from row to row so their storage is re-used.
+    QByteArray m_rawUtf8;
     QString m_raw;
     QString m_content;
-    QByteArray m_contentUtf8;
     QString m_old;
 };
 
@@ -606,6 +745,22 @@ void releaseExclusiveLock(SqliteConnection &db) {
     db.exec(u"SELECT 0 FROM sqlite_master;");
 }
 
+bool stampAgrees(SqliteConnection &db, qint64 id, QStringView segments, std::uint64_t seed) {
+    Statement st = db.prepare(kSelectStamp);
+    st.bind(1, id);
+    return st.step() && std::uint64_t(st.columnInt64(0)) == segmentStamp(db, segments, seed);
+}
+
+void stamp(SqliteConnection &db, std::uint64_t seed) {
+    db.exec(u"BEGIN;");
+    Statement st = db.prepare(kWriteStamp);
+    st.bind(1, kPositionStamp).bind(2, stored(segmentStamp(db, kPositionSegments, seed))).run();
+    st.reset();
+    st.bind(1, kItemStamp).bind(2, stored(segmentStamp(db, kItemSegments, seed))).run();
+    st = Statement();
+    db.exec(u"COMMIT;");
+}
+
 } // namespace
 
 void buildSearchIndex(SqliteConnection &db, const ProgressFn &report) {
@@ -620,13 +775,25 @@ void buildSearchIndex(SqliteConnection &db, const ProgressFn &report) {
         db.exec(u"BEGIN;");
         began = true;
         db.exec(kCreateSources);
+        std::uint64_t seed = 0;
         {
             // The statements are finalized before the commit or the rollback.
             IndexMerge merge(db, report);
-            merge.run();
+            seed = merge.seed();
+            merge.run(stampAgrees(db, kPositionStamp, kPositionSegments, seed),
+                      stampAgrees(db, kItemStamp, kItemSegments, seed));
         }
         db.exec(u"COMMIT;");
         began = false;
+        // The full-text module writes its last segments at the commit: the stamps follow in a
+        // transaction of their own, still under the exclusive lock. Should they fail, they no
+        // longer agree, and the next build reads the stored texts.
+        try {
+            stamp(db, seed);
+        } catch (const DbError &) {
+            if (db.inTransaction())
+                db.exec(u"ROLLBACK;");
+        }
     } catch (...) {
         // Clean up without letting a second failure hide the first.
         if (began && db.inTransaction()) {

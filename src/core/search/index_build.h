@@ -18,9 +18,11 @@ class SqliteConnection;
 //
 // A text is derived only when the raw texts it is made from, or the stored text, changed
 // since the build that wrote it: the tables sindex_source_pitem and sindex_source_item (made
-// by the build, in the same transaction as the index rows) keep a hash of both for each row.
-// The result is the one a build deriving every text would give; a file without those tables
-// gets them, and every text derived, at its next build.
+// by the build, in the same transaction as the index rows) keep a hash of both for each row,
+// and sindex_source_stamp a hash of each full-text table's segments as the build left them,
+// so that the stored texts are read only when something else wrote the index since. The
+// result is the one a build deriving every text would give; a file without those tables gets
+// them, and every text derived, at its next build.
 //
 // Progress: report(i, 1'000'000, false, {}) before position i (counted from 0, positions in
 // row-key order).

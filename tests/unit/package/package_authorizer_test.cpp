@@ -44,6 +44,7 @@ protected:
                rowsOf(db, u"select docid, content from sindex_item"_s) + u'#' +
                rowsOf(db, u"select * from sindex_source_pitem"_s) + u'#' +
                rowsOf(db, u"select * from sindex_source_item"_s) + u'#' +
+               rowsOf(db, u"select * from sindex_source_stamp"_s) + u'#' +
                rowsOf(db, u"select type, name, tbl_name, sql from sqlite_master order by name"_s);
     }
 
@@ -84,6 +85,7 @@ TEST_F(PackageAuthorizerTest, RefusesWhatPackagesAreNotForAndAppliesTheRest) {
         u"update sindex_source_item set SOURCE = 0"_s,
         u"insert into sindex_source_pitem (ID, SOURCE, CONTENT) values (5, 1, 1)"_s,
         u"drop table sindex_source_item"_s,
+        u"update sindex_source_stamp set STAMP = 0"_s,
         u"insert into zx_vendor (ID, NME) select ID, CFGNAME from cfg_list"_s,
         u"update zx_vendor set NME = (select PVAL from zx_params where ID = 1501)"_s,
         u"select * from sqlite_master"_s,

@@ -13,6 +13,7 @@
 
 #include <map>
 #include <set>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -587,11 +588,14 @@ const DetectionCase kDetectionCases[] = {
                                "delete from sindex_source_pitem where ID = 100"},
     // A file from before the record existed, then a change.
     {"FileWithoutTheRecord", "drop table sindex_source_pitem; drop table sindex_source_item;"
+                             "drop table sindex_source_stamp;"
                              "update zx_pitem set DESCR = 'SSD 480Gb' where ID = 106"},
 };
 
+// The case, and whether the build may trust its stamp of the index (true) or must read the
+// stored texts (false).
 class IndexDetectionTest : public IndexBuildTest,
-                           public ::testing::WithParamInterface<DetectionCase> {};
+                           public ::testing::WithParamInterface<std::tuple<DetectionCase, bool>> {};
 
 IndexRows rowsOf(SqliteConnection &db, const QString &table) {
     IndexRows result;
@@ -604,18 +608,22 @@ IndexRows rowsOf(SqliteConnection &db, const QString &table) {
 } // namespace
 
 TEST_P(IndexDetectionTest, BuildAfterAChangeEqualsAFullBuild) {
+    const auto &[change, stamped] = GetParam();
     db.exec(QString::fromUtf8(kDetectionCatalogue));
     buildSearchIndex(db, {});
-    db.exec(QString::fromUtf8(GetParam().change));
+    db.exec(QString::fromUtf8(change.change));
+    if (!stamped && test::queryInt(db.fileName(), u"select count(*) from sqlite_master where "
+                                                  u"name = 'sindex_source_stamp'"_s) == 1)
+        db.exec(u"delete from sindex_source_stamp"_s);
     db.close();
 
-    // The reference: the same file, its record of sources dropped, so every text is derived.
+    // The reference: the same file, the build's record dropped, so every text is derived.
     const QString reference = dir.file(u"reference.dat"_s);
     ASSERT_TRUE(QFile::copy(db.fileName(), reference));
     SqliteConnection full(reference);
     full.open();
-    full.exec(
-        u"drop table if exists sindex_source_pitem; drop table if exists sindex_source_item"_s);
+    full.exec(u"drop table if exists sindex_source_pitem; drop table if exists sindex_source_item;"
+              u"drop table if exists sindex_source_stamp"_s);
     buildSearchIndex(full, {});
 
     db.open();
@@ -623,15 +631,25 @@ TEST_P(IndexDetectionTest, BuildAfterAChangeEqualsAFullBuild) {
     EXPECT_EQ(positions(), rowsOf(full, u"sindex_pitem"_s));
     EXPECT_EQ(items(), rowsOf(full, u"sindex_item"_s));
     // The record exists again and a build right after writes nothing.
-    EXPECT_EQ(
-        test::queryInt(db.fileName(),
-                       u"select count(*) from sqlite_master where name like 'sindex_source_%'"_s),
-        2);
+    EXPECT_EQ(test::queryInt(db.fileName(), u"select count(*) from sqlite_master where name in "
+                                            u"('sindex_source_pitem', 'sindex_source_item', "
+                                            u"'sindex_source_stamp')"_s),
+              3);
     EXPECT_EQ(buildLoggingWrites(), Writes{});
+    // The same once the stored texts have to be read again.
+    db.exec(u"delete from sindex_source_stamp"_s);
+    EXPECT_EQ(buildLoggingWrites(), Writes{});
+    EXPECT_EQ(positions(), rowsOf(full, u"sindex_pitem"_s));
+    EXPECT_EQ(items(), rowsOf(full, u"sindex_item"_s));
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, IndexDetectionTest, ::testing::ValuesIn(kDetectionCases),
-                         [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, IndexDetectionTest,
+                         ::testing::Combine(::testing::ValuesIn(kDetectionCases),
+                                            ::testing::Bool()),
+                         [](const auto &info) {
+                             return std::string(std::get<0>(info.param).name) +
+                                    (std::get<1>(info.param) ? "Stamped" : "Unstamped");
+                         });
 
 // The texts depend on the collation of the user's locale: a build under another locale
 // writes the texts that locale gives, although the data did not change.
