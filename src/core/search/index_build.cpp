@@ -25,9 +25,6 @@ constexpr qint64 kNominalPositions = 1'000'000;
 
 // The raw texts. A NULL part number, code or description makes the raw text NULL; a position
 // or item with no vendor, or a vendor with an empty name, has no vendor word.
-#define VEXLO_POSITION_RAW_TEXT                                                                    \
-    u"zx_pitem.PN||\" \"||zx_pitem.VENDCODE||\" \"||zx_pitem.DESCR||"                              \
-    u"(case when NME<>\"\" then \" \"||NME else \"\" end)"
 #define VEXLO_ITEM_RAW_TEXT                                                                        \
     u"zx_item.PN||\" \"||zx_item.DESCR||(case when NME<>\"\" then \" \"||NME else \"\" end)"
 
@@ -38,16 +35,14 @@ constexpr auto kSelectPositions =
     u"select ID,PN,VENDCODE,DESCR,VENDORID,ITEMID from zx_pitem order by ID";
 constexpr auto kSelectVendors = u"select ID,NME from zx_vendor";
 // The positions of every item, by item, those of one item in row-key order (which decides the
-// form a word keeps in the item's text). "+ITEMID": the table is read once and sorted; walking
-// the item index would fetch every row at random, several times slower.
+// form a word keeps in the item's text); the same columns as kSelectPositions. "+ITEMID": the
+// table is read once and sorted; walking the item index would fetch every row at random,
+// several times slower.
 constexpr auto kSelectItemPositions =
-    u"select zx_pitem.ITEMID," VEXLO_POSITION_RAW_TEXT u" from zx_pitem left join zx_vendor on "
-    u"zx_vendor.ID=zx_pitem.VENDORID where +zx_pitem.ITEMID>0 order by +zx_pitem.ITEMID,"
-    u"zx_pitem.ID";
+    u"select ITEMID,PN,VENDCODE,DESCR,VENDORID from zx_pitem where +ITEMID>0 order by +ITEMID,ID";
 // The positions of one item, for a few items: through the item index.
 constexpr auto kSelectPositionsOfItem =
-    u"select " VEXLO_POSITION_RAW_TEXT u" from zx_pitem left join zx_vendor on "
-    u"zx_vendor.ID=zx_pitem.VENDORID where zx_pitem.ITEMID=? order by zx_pitem.ID";
+    u"select ITEMID,PN,VENDCODE,DESCR,VENDORID from zx_pitem where ITEMID=? order by ID";
 constexpr auto kSelectItems =
     u"select zx_item.ID," VEXLO_ITEM_RAW_TEXT u" from zx_item left join zx_vendor on "
     u"zx_vendor.ID=zx_item.VENDORID order by zx_item.ID";
@@ -55,7 +50,6 @@ constexpr auto kSelectItem = u"select " VEXLO_ITEM_RAW_TEXT u" from zx_item left
                              u"on zx_vendor.ID=zx_item.VENDORID where zx_item.ID=?";
 constexpr auto kSelectRenames = u"select ID,PN||\" \"||DESCR from user_item order by ID";
 constexpr auto kSelectRename = u"select PN||\" \"||DESCR from user_item where ID=?";
-#undef VEXLO_POSITION_RAW_TEXT
 #undef VEXLO_ITEM_RAW_TEXT
 
 // The stored texts, read alongside in row-key order instead of being looked up row by row.
@@ -559,7 +553,7 @@ private:
             m_words.clear();
             positions.bind(1, stale.id);
             while (positions.step())
-                addWords(positions, 0, &isPositionSeparator);
+                addPositionWords(positions);
             positions.reset();
             item.bind(1, stale.id);
             if (item.step())
@@ -589,9 +583,10 @@ private:
         renames.next();
         auto stale = m_stale.cbegin();
         while (!positions.ended && stale != m_stale.cend()) {
-            const qint64 itemId = positions.id();
-            // Item ids that are not whole numbers belong to no item.
+            // Item ids that are not whole numbers belong to no item. (The type is read before
+            // the value, whose reading may convert it.)
             const bool wanted = positions.st.columnType(0) == SQLITE_INTEGER;
+            const qint64 itemId = positions.id();
             while (stale != m_stale.cend() && stale->id < itemId)
                 ++stale;
             if (!wanted || stale == m_stale.cend() || stale->id != itemId) {
@@ -600,10 +595,10 @@ private:
                 continue;
             }
             m_words.clear();
-            for (; !positions.ended && positions.id() == itemId &&
-                   positions.st.columnType(0) == SQLITE_INTEGER;
+            for (; !positions.ended && positions.st.columnType(0) == SQLITE_INTEGER &&
+                   positions.id() == itemId;
                  positions.next())
-                addWords(positions.st, 1, &isPositionSeparator);
+                addPositionWords(positions.st);
             while (!items.ended && items.id() < itemId)
                 items.next();
             while (!renames.ended && renames.id() < itemId)
@@ -619,6 +614,14 @@ private:
             finishItem(*stale);
             ++stale;
         }
+    }
+
+    // The words of a position's raw text, from a row with the columns of kSelectPositions.
+    void addPositionWords(const Statement &row) {
+        if (!positionRawText(row, m_vendors, m_rawUtf8))
+            return;
+        m_raw = QString::fromUtf8(m_rawUtf8);
+        m_words.addWords(m_raw, &isPositionSeparator);
     }
 
     void addWords(const Statement &st, int column, bool (*isSeparator)(QChar)) {
