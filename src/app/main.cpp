@@ -11,10 +11,7 @@
 #include "idle_time.h"
 #include "single_instance.h"
 
-#if __has_include("dialogs/dlg_curses.h")
 #include "dialogs/dlg_curses.h"
-#define VEXLO_HAVE_DLG_CURSES 1
-#endif
 #include "dialogs/proxy_password_store.h"
 
 #include <QApplication>
@@ -49,11 +46,9 @@ int main(int argc, char **argv) {
                         kAppTitle, text, QMessageBox::Ok, QApplication::activeWindow());
         box.exec();
     };
-#ifdef VEXLO_HAVE_DLG_CURSES
     options.onAskRates = [](double &usd, double &eur) {
         return vexlo::askCurses(usd, eur, QApplication::activeWindow());
     };
-#endif
     const vexlo::LocationFolders folders = options.folders;
     vexlo::TDM dm(std::move(options));
     dm.FOpenAfterUpdate = false;

@@ -11,24 +11,12 @@
 #include "db/parameters.h"
 #include "db/tdm.h"
 
-#if __has_include("dialogs/dlg_proxy.h")
-#include "dialogs/dlg_proxy.h"
-#define VEXLO_HAVE_DLG_PROXY 1
-#endif
-#if __has_include("dialogs/dlg_auto_update.h")
 #include "dialogs/dlg_auto_update.h"
-#define VEXLO_HAVE_DLG_AUTO_UPDATE 1
-#endif
-#if __has_include("dialogs/dlg_internal_curse.h")
 #include "dialogs/dlg_internal_curse.h"
-#define VEXLO_HAVE_DLG_INTERNAL_CURSE 1
-#endif
-#if __has_include("dialogs/dlg_price_hint.h")
 #include "dialogs/dlg_price_hint.h"
-#define VEXLO_HAVE_DLG_PRICE_HINT 1
-#endif
+#include "dialogs/dlg_proxy.h"
 
-#include "open_link.h"
+#include "open_with_system.h"
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -250,19 +238,6 @@ void TVexloFormMain::createMenus() {
     for (const auto &[menu, name] : names)
         menu->setObjectName(QLatin1StringView(name));
     m_dataMenus = {data, specs, update, exportMenu, settings, support, service};
-
-#ifndef VEXLO_HAVE_DLG_PROXY
-    proxy->setEnabled(false);
-#endif
-#ifndef VEXLO_HAVE_DLG_AUTO_UPDATE
-    autoUpdate->setEnabled(false);
-#endif
-#ifndef VEXLO_HAVE_DLG_INTERNAL_CURSE
-    curse->setEnabled(false);
-#endif
-#ifndef VEXLO_HAVE_DLG_PRICE_HINT
-    hint->setEnabled(false);
-#endif
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -652,7 +627,7 @@ void TVexloFormMain::cmdOptimize() {
 }
 
 void TVexloFormMain::cmdAskQuestion() {
-    openLink(supportMailUrl(m_supportAddress));
+    platform::openWithSystem(supportMailUrl(m_supportAddress));
 }
 
 void TVexloFormMain::cmdToggleOpenSavedWindows() {
@@ -665,30 +640,22 @@ void TVexloFormMain::cmdUseSearchIndex(bool checked) {
 }
 
 void TVexloFormMain::cmdProxy() {
-#ifdef VEXLO_HAVE_DLG_PROXY
     editProxySettings(m_dm, this);
-#endif
 }
 
 void TVexloFormMain::cmdAutoUpdate() {
-#ifdef VEXLO_HAVE_DLG_AUTO_UPDATE
     editAutoUpdate(m_dm, this);
-#endif
 }
 
 void TVexloFormMain::cmdInternalCurse() {
-#ifdef VEXLO_HAVE_DLG_INTERNAL_CURSE
     // A changed internal currency or mark-up reprices positions and items; the search index
     // holds no prices and stays as it is.
     if (editInternalCurse(m_dm, this))
         m_dm.UpdateDB2(false, true, true, false);
-#endif
 }
 
 void TVexloFormMain::cmdPriceHint() {
-#ifdef VEXLO_HAVE_DLG_PRICE_HINT
     editPriceHint(m_dm, this);
-#endif
 }
 
 } // namespace vexlo

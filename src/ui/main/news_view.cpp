@@ -6,7 +6,7 @@
 #include "net/http_client.h"
 #include "net/proxy_settings.h"
 
-#include "open_link.h"
+#include "open_with_system.h"
 #include <QThread>
 
 #include <atomic>
@@ -41,7 +41,7 @@ protected:
 NewsView::NewsView(TDM &dm, QWidget *parent) : QTextBrowser(parent), m_dm(dm) {
     setOpenLinks(false);
     setOpenExternalLinks(false);
-    m_open = [](const QUrl &url) { openLink(url); };
+    m_open = [](const QUrl &url) { platform::openWithSystem(url); };
     connect(this, &QTextBrowser::anchorClicked, this, &NewsView::linkClicked);
 }
 
