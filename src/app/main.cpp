@@ -12,7 +12,7 @@
 #include "single_instance.h"
 
 #include "dialogs/dlg_curses.h"
-#include "dialogs/proxy_password_store.h"
+#include "proxy_password_store.h"
 
 #include <QApplication>
 #include <QMessageBox>

@@ -8,6 +8,7 @@
 #include "export/export_profile_list.h"
 #include "export/export_request_builder.h"
 #include "export/export_thread.h"
+#include "proxy_password_store.h"
 #include "search/search_query.h"
 #include "text/lenient_number.h"
 
@@ -129,6 +130,8 @@ std::unique_ptr<TDM> openDataModule(const GlobalOptions &g, QTextStream &err) {
     auto dm = std::make_unique<TDM>(std::move(options));
     if (failed || !dm->Connection.isOpen())
         return nullptr;
+    // A proxy password the desktop program moved to the system keyring is read from there.
+    installProxyPasswordProvider(*dm);
     return dm;
 }
 

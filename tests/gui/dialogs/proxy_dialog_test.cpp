@@ -4,7 +4,7 @@
 #include "dialog_test_support.h"
 
 #include "dialogs/dlg_proxy.h"
-#include "dialogs/proxy_password_store.h"
+#include "proxy_password_store.h"
 
 #include "db/parameters.h"
 #include "net/proxy_settings.h"
