@@ -52,15 +52,10 @@ void TDlgAutoUpdate::showEvent(QShowEvent *event) {
 bool editAutoUpdate(TDM &dm, QWidget *parent) {
     TDlgAutoUpdate dialog(parent);
     dialog.loadFrom(dm);
-    if (dialog.exec() != QDialog::Accepted)
-        return false;
-    try {
+    return execAndSave(dialog, parent, [&] {
         dialog.saveTo(dm);
-    } catch (const DbError &e) {
-        showSettingsSaveError(parent, e);
-        return false;
-    }
-    return true;
+        return true;
+    });
 }
 
 } // namespace vexlo

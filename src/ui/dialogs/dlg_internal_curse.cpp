@@ -118,14 +118,7 @@ bool TDlgInternalCurse::saveTo(TDM &dm) const {
 bool editInternalCurse(TDM &dm, QWidget *parent) {
     TDlgInternalCurse dialog(parent);
     dialog.loadFrom(dm);
-    if (dialog.exec() != QDialog::Accepted)
-        return false;
-    try {
-        return dialog.saveTo(dm);
-    } catch (const DbError &e) {
-        showSettingsSaveError(parent, e);
-        return false;
-    }
+    return execAndSave(dialog, parent, [&] { return dialog.saveTo(dm); });
 }
 
 } // namespace vexlo

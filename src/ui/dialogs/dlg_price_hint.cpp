@@ -173,14 +173,7 @@ bool TDlgPriceHint::saveTo(TDM &dm) const {
 bool editPriceHint(TDM &dm, QWidget *parent) {
     TDlgPriceHint dialog(parent);
     dialog.loadFrom(dm.PriceHint);
-    if (dialog.exec() != QDialog::Accepted)
-        return false;
-    try {
-        return dialog.saveTo(dm);
-    } catch (const DbError &e) {
-        showSettingsSaveError(parent, e);
-        return false;
-    }
+    return execAndSave(dialog, parent, [&] { return dialog.saveTo(dm); });
 }
 
 } // namespace vexlo

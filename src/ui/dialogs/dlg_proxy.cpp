@@ -105,14 +105,11 @@ void TDlgProxy::saveTo(TDM &dm) const {
 bool editProxySettings(TDM &dm, QWidget *parent) {
     TDlgProxy dialog(parent);
     dialog.loadFrom(dm);
-    if (dialog.exec() != QDialog::Accepted)
+    if (!execAndSave(dialog, parent, [&] {
+            dialog.saveTo(dm);
+            return true;
+        }))
         return false;
-    try {
-        dialog.saveTo(dm);
-    } catch (const DbError &e) {
-        showSettingsSaveError(parent, e);
-        return false;
-    }
     // Start-up installs the provider; doing it here as well keeps a password that has just
     // moved to the keyring reachable for the workers of this session whatever happened there.
     installProxyPasswordProvider(dm);
