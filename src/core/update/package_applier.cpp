@@ -71,8 +71,10 @@ public:
             ~End() { inflateEnd(&z); }
         } end{z};
 
-        // Package files shrink to a fifth or so; a first guess saves most of the regrowing.
-        reserve(std::max<qsizetype>(qsizetype(1) << 16, data.size() * 6));
+        // Package files shrink to a fifth or so; a first guess saves most of the regrowing,
+        // within reason: past it the buffer grows as the data comes.
+        constexpr qsizetype kFirstGuessLimit = qsizetype(256) << 20;
+        reserve(std::clamp<qsizetype>(data.size() * 6, qsizetype(1) << 16, kFirstGuessLimit));
         m_size = 0;
         const char *next = data.data();
         qsizetype left = data.size();
