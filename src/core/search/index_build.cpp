@@ -100,6 +100,7 @@ constexpr auto kItemSegments = u"select level,idx,start_block,leaves_end_block,e
 constexpr auto kSelectPositionSources =
     u"select ID,SOURCE,CONTENT from sindex_source_pitem order by ID";
 constexpr auto kSelectItemSources = u"select ID,SOURCE,CONTENT from sindex_source_item order by ID";
+constexpr auto kAnyItemSource = u"select exists(select 1 from sindex_source_item)";
 constexpr auto kWritePositionSource =
     u"insert or replace into sindex_source_pitem (ID,SOURCE,CONTENT) values (?,?,?)";
 constexpr auto kWriteItemSource =
@@ -370,12 +371,13 @@ struct StoredText {
 // appends to its pending terms without flushing a segment at every step back. Items against
 // theirs, finding the items whose text must be derived. Then those items' texts, from their
 // positions, their catalogue rows and their renames: by the item index when they are few, by
-// one sorted pass over the positions when they are many.
+// one sorted pass over the positions when they are many, or, in a build without item source
+// rows, from the words gathered for each item during the position pass.
 class IndexMerge {
 public:
     IndexMerge(SqliteConnection &db, const ProgressFn &report)
         : m_db(db), m_report(report), m_collator(indexCollator()), m_order(m_collator),
-          m_words(m_order), m_seed(hashSeed(m_collator)), m_vendors(db),
+          m_words(m_order), m_itemScratch(m_order), m_seed(hashSeed(m_collator)), m_vendors(db),
           m_updatePosition(db.prepare(kUpdatePosition)),
           m_insertPosition(db.prepare(kInsertPosition)), m_updateItem(db.prepare(kUpdateItem)),
           m_insertItem(db.prepare(kInsertItem)),
@@ -386,6 +388,13 @@ public:
 
     // `positionsStamped` and `itemsStamped`: whether the stamp vouches for the stored texts.
     void run(bool positionsStamped, bool itemsStamped) {
+        // Without any item source rows every item with positions is derived: its position
+        // words are gathered during the position pass, which spares reading all positions a
+        // second time sorted by item.
+        {
+            Statement any = m_db.prepare(kAnyItemSource);
+            m_gatherItemWords = !(any.step() && any.columnInt64(0) != 0);
+        }
         positions(positionsStamped);
         findItems(itemsStamped);
         deriveItems();
@@ -438,10 +447,17 @@ private:
             const bool hasText = positionRawText(rows.st, m_vendors, m_rawUtf8);
             const std::uint64_t sources =
                 hasText ? hashBytes(m_rawUtf8, m_seed) : finalMix(m_seed + 1);
+            qint64 itemId = 0;
             if (rows.st.columnType(5) == SQLITE_INTEGER) {
-                const qint64 itemId = rows.st.columnInt64(5);
+                itemId = rows.st.columnInt64(5);
                 if (itemId > 0)
                     m_itemSources.add(itemId, sources);
+            }
+            bool derived = false;
+            if (m_gatherItemWords && itemId > 0 && hasText) {
+                deriveWords();
+                derived = true;
+                gatherItemWords(itemId);
             }
             known.take(sourceRows, id);
             if (stamped) {
@@ -454,9 +470,8 @@ private:
                     continue;
             }
 
-            m_raw = QString::fromUtf8(m_rawUtf8);
-            m_words.clear();
-            m_words.addWords(m_raw, &isPositionSeparator);
+            if (!derived)
+                deriveWords();
             if (m_words.size() == 0) {
                 // A position without words keeps whatever row it had.
                 writeSource(m_writePositionSource, id, sources, kNoText, known);
@@ -464,7 +479,8 @@ private:
             }
             m_words.writePositionText(m_content);
             bool written = true;
-            if (m_content != QString::fromUtf8(old.utf8)) {
+            // Without a stored text the new one always differs (it has words).
+            if (old.utf8.isEmpty() || m_content != QString::fromUtf8(old.utf8)) {
                 if (!old.utf8.isEmpty()) {
                     m_updatePosition.bind(1, m_content).bind(2, id);
                     written = write(m_updatePosition);
@@ -534,9 +550,45 @@ private:
         std::uint64_t sources;
     };
 
+    // The words of the position whose raw text is in m_rawUtf8 into m_words.
+    void deriveWords() {
+        m_raw = QString::fromUtf8(m_rawUtf8);
+        m_words.clear();
+        m_words.addWords(m_raw, &isPositionSeparator);
+    }
+
+    // Merges the words in m_words into those gathered for the item so far. Each item keeps its
+    // words in order, one space before each, as UTF-8 (half the memory of UTF-16 for the
+    // Latin part numbers); forms met earlier win, as they do when the positions are added one
+    // after another in row-key order. Words of a position text hold no space.
+    void gatherItemWords(qint64 itemId) {
+        if (m_words.size() == 0)
+            return;
+        QByteArray &gathered = m_itemWords[itemId];
+        if (gathered.isEmpty()) {
+            m_words.writePositionText(m_content);
+            gathered = m_content.toUtf8();
+            return;
+        }
+        m_raw = QString::fromUtf8(gathered);
+        m_itemScratch.clear();
+        m_itemScratch.addWords(m_raw, &isPositionSeparator);
+        const qsizetype before = m_itemScratch.size();
+        for (qsizetype i = 0; i < m_words.size(); ++i)
+            m_itemScratch.add(m_words.word(i));
+        if (m_itemScratch.size() == before)
+            return;
+        m_itemScratch.writePositionText(m_content);
+        gathered = m_content.toUtf8();
+    }
+
     void deriveItems() {
         if (m_stale.empty())
             return;
+        if (m_gatherItemWords) {
+            deriveItemsFromGathered();
+            return;
+        }
         // Each item on its own costs a few lookups; many of them, one sorted pass.
         if (qsizetype(m_stale.size()) * 4 > m_itemSources.size())
             deriveItemsInOnePass();
@@ -614,6 +666,39 @@ private:
             finishItem(*stale);
             ++stale;
         }
+    }
+
+    // The same texts from the words gathered during the position pass.
+    void deriveItemsFromGathered() {
+        Cursor items{m_db.prepare(kSelectItems)};
+        Cursor renames{m_db.prepare(kSelectRenames)};
+        OrderedRows storedRows(m_db, kSelectStoredItems, nullptr);
+        items.next();
+        renames.next();
+        for (const StaleItem &stale : m_stale) {
+            const qint64 itemId = stale.id;
+            m_words.clear();
+            const auto gathered = m_itemWords.find(itemId);
+            if (gathered != m_itemWords.end()) {
+                m_raw = QString::fromUtf8(gathered->second);
+                m_words.addWords(m_raw, &isPositionSeparator);
+                gathered->second = QByteArray();
+            }
+            while (!items.ended && items.id() < itemId)
+                items.next();
+            while (!renames.ended && renames.id() < itemId)
+                renames.next();
+            if (!items.ended && items.id() == itemId)
+                addWords(items.st, 1, &isItemSeparator);
+            if (!renames.ended && renames.id() == itemId)
+                addWords(renames.st, 1, &isItemSeparator);
+            m_old.clear();
+            storedRows.take(itemId, [this](const Statement &row) {
+                m_old = QString::fromUtf8(row.columnUtf8(1));
+            });
+            finishItem(stale);
+        }
+        m_itemWords.clear();
     }
 
     // The words of a position's raw text, from a row with the columns of kSelectPositions.
@@ -700,6 +785,7 @@ private:
     QCollator m_collator;
     WordOrder m_order;
     WordSet m_words;
+    WordSet m_itemScratch;
     const std::uint64_t m_seed;
     const VendorWords m_vendors;
     Statement m_updatePosition;
@@ -710,6 +796,9 @@ private:
     Statement m_writeItemSource;
 
     ItemSourceMap m_itemSources;
+    // Set for a build without item source rows: see gatherItemWords.
+    bool m_gatherItemWords = false;
+    std::unordered_map<qint64, QByteArray> m_itemWords;
     std::vector<StaleItem> m_stale; // in row-key order
     std::vector<qint64> m_gonePositions;
     std::vector<qint64> m_gonePositionSources;

@@ -668,3 +668,32 @@ TEST_F(IndexBuildTest, AnotherLocaleDerivesTheTextsAgain) {
     EXPECT_EQ(german, u" apa äpple zebra"_s);
     EXPECT_EQ(swedish, u" apa zebra äpple"_s);
 }
+
+// A first build gathers each item's words while it passes over the positions; a later build
+// that must derive most items again reads them sorted by item. Both keep the form met first,
+// in row-key order of the positions, and give the same texts.
+TEST_F(IndexBuildTest, ItemTextsAreTheSameGatheredOrReadByItem) {
+    db.exec(u"insert into zx_vendor values (1, 'Acme');"
+            u"insert into zx_item (ID, VENDORID, PN, DESCR) values (10, 1, 'hdd', 'Диск SATA');"
+            u"insert into zx_item (ID, PN, DESCR) values (20, 'cpu', 'x+y;z');"
+            u"insert into user_item (ID, PN, DESCR) values (20, 'Cpu', 'ПРОЦЕССОР');"
+            u"insert into zx_pitem (ID, ITEMID, PN, VENDCODE, DESCR, VENDORID) values (100, 10, "
+            u"'HDD', '1', 'Sata sata диск', 1);"
+            u"insert into zx_pitem (ID, ITEMID, PN, VENDCODE, DESCR) values (101, 20, 'CPU', "
+            u"'2', 'Процессор X+Y');"
+            u"insert into zx_pitem (ID, ITEMID, PN, VENDCODE, DESCR) values (102, 10, 'hdd', "
+            u"'3', 'SATA ДИСК new');"
+            u"insert into zx_pitem (ID, ITEMID, PN, VENDCODE, DESCR) values (103, 20, 'cpu', "
+            u"NULL, 'gone');"
+            u"insert into zx_pitem (ID, ITEMID, PN, VENDCODE, DESCR) values (104, 20, 'cPu', "
+            u"'4', 'процессор Z');"_s);
+    buildSearchIndex(db, {});
+    const IndexRows gathered = items();
+    EXPECT_EQ(gathered, (IndexRows{{10, u"1 3 Acme HDD new Sata диск"_s},
+                                   {20, u"2 4 CPU X x+y;z Y Z Процессор"_s}}));
+
+    db.exec(u"update sindex_source_item set SOURCE = SOURCE + 1"_s);
+    db.exec(u"delete from sindex_item"_s);
+    buildSearchIndex(db, {});
+    EXPECT_EQ(items(), gathered);
+}
