@@ -651,19 +651,7 @@ private:
                    positions.id() == itemId;
                  positions.next())
                 addPositionWords(positions.st);
-            while (!items.ended && items.id() < itemId)
-                items.next();
-            while (!renames.ended && renames.id() < itemId)
-                renames.next();
-            if (!items.ended && items.id() == itemId)
-                addWords(items.st, 1, &isItemSeparator);
-            if (!renames.ended && renames.id() == itemId)
-                addWords(renames.st, 1, &isItemSeparator);
-            m_old.clear();
-            storedRows.take(itemId, [this](const Statement &row) {
-                m_old = QString::fromUtf8(row.columnUtf8(1));
-            });
-            finishItem(*stale);
+            finishItemWith(items, renames, storedRows, *stale);
             ++stale;
         }
     }
@@ -684,19 +672,7 @@ private:
                 m_words.addWords(m_raw, &isPositionSeparator);
                 gathered->second = QByteArray();
             }
-            while (!items.ended && items.id() < itemId)
-                items.next();
-            while (!renames.ended && renames.id() < itemId)
-                renames.next();
-            if (!items.ended && items.id() == itemId)
-                addWords(items.st, 1, &isItemSeparator);
-            if (!renames.ended && renames.id() == itemId)
-                addWords(renames.st, 1, &isItemSeparator);
-            m_old.clear();
-            storedRows.take(itemId, [this](const Statement &row) {
-                m_old = QString::fromUtf8(row.columnUtf8(1));
-            });
-            finishItem(stale);
+            finishItemWith(items, renames, storedRows, stale);
         }
         m_itemWords.clear();
     }
@@ -715,6 +691,25 @@ private:
     }
 
     // Writes the item text gathered in m_words against the stored one in m_old.
+    // Adds the item's own words and its rename to the position words gathered in m_words,
+    // reads the text stored for it and finishes it. The cursors run in item order.
+    void finishItemWith(Cursor &items, Cursor &renames, OrderedRows &storedRows,
+                        const StaleItem &stale) {
+        const qint64 itemId = stale.id;
+        while (!items.ended && items.id() < itemId)
+            items.next();
+        while (!renames.ended && renames.id() < itemId)
+            renames.next();
+        if (!items.ended && items.id() == itemId)
+            addWords(items.st, 1, &isItemSeparator);
+        if (!renames.ended && renames.id() == itemId)
+            addWords(renames.st, 1, &isItemSeparator);
+        m_old.clear();
+        storedRows.take(
+            itemId, [this](const Statement &row) { m_old = QString::fromUtf8(row.columnUtf8(1)); });
+        finishItem(stale);
+    }
+
     void finishItem(const StaleItem &stale) {
         m_words.writeItemText(m_content);
         if (m_content.isEmpty()) {
