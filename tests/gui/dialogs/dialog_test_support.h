@@ -5,6 +5,7 @@
 
 #include "db/sqlite_connection.h"
 #include "db/tdm.h"
+#include "gui_test_support.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -56,11 +57,8 @@ public:
 
 private:
     void open() {
-        TDM::Options o;
-        o.folders = {m_dir.path(), m_dir.path() + QStringLiteral("/user")};
-        o.serverUrlOverride = QStringLiteral("http://127.0.0.1:9");
-        o.onMessage = [this](TDM::MessageKind, const QString &t) { messages << t; };
-        m_dm = std::make_unique<TDM>(std::move(o));
+        m_dm = std::make_unique<TDM>(
+            tempFolderOptions(m_dir.path(), QStringLiteral("http://127.0.0.1:9"), &messages));
     }
 
     QTemporaryDir m_dir;

@@ -3,6 +3,7 @@
 // update server on a port where nothing listens, messages collected instead of shown.
 
 #include "db/tdm.h"
+#include "gui_test_support.h"
 #include "main/tab_window.h"
 
 #include <QAbstractButton>
@@ -44,13 +45,7 @@ struct DataModuleFixture {
         }
         dm = std::make_unique<TDM>(options());
     }
-    TDM::Options options() {
-        TDM::Options o;
-        o.folders = {dir.path(), dir.path() + QStringLiteral("/user")};
-        o.serverUrlOverride = closedServerUrl();
-        o.onMessage = [this](TDM::MessageKind, const QString &text) { messages.append(text); };
-        return o;
-    }
+    TDM::Options options() { return tempFolderOptions(dir.path(), closedServerUrl(), &messages); }
 };
 
 // A working window for the tab tests: answers the close query as told and counts reloads.
