@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <future>
 #include <optional>
 #include <unordered_map>
 #include <vector>
@@ -363,6 +364,52 @@ struct StoredText {
     }
 };
 
+// ---- two threads ---------------------------------------------------------------------------
+
+// Rows are handled in batches: while a second thread makes the texts of one batch, the calling
+// thread reads the next from the database; then it writes the texts made. Only the calling
+// thread uses the database; the second thread alone uses what making texts needs (the word
+// sets, the words gathered for the items) while it runs.
+constexpr std::size_t kBatchRows = 2048;
+
+// A piece of a batch's buffer; size -1 for none.
+struct Span {
+    qsizetype at = 0;
+    qsizetype size = -1;
+
+    QByteArrayView in(const QByteArray &bytes) const {
+        return size < 0 ? QByteArrayView() : QByteArrayView(bytes.constData() + at, size);
+    }
+};
+
+Span append(QByteArray &bytes, QByteArrayView text) {
+    const Span span{bytes.size(), text.size()};
+    bytes.append(text);
+    return span;
+}
+
+// read(Batch &) fills a batch and returns false once there is nothing more to read; derive(Batch
+// &) runs on the second thread; write(Batch &) takes the batch back.
+template <typename Batch, typename Read, typename Derive, typename Write>
+void overlapped(Read &read, Derive &derive, Write &write) {
+    Batch batches[2];
+    Batch *current = &batches[0];
+    Batch *next = &batches[1];
+    // Declared after the batches: should anything throw, the second thread has ended before
+    // they go.
+    std::future<void> deriving;
+    bool more = read(*current);
+    while (!current->empty()) {
+        deriving = std::async(std::launch::async, [&derive, current] { derive(*current); });
+        next->clear();
+        if (more)
+            more = read(*next);
+        deriving.get();
+        write(*current);
+        std::swap(current, next);
+    }
+}
+
 // ---- the build ------------------------------------------------------------------------------
 
 // Three passes in row-key order. Positions against their sources (and, unless the stamp
@@ -424,6 +471,29 @@ private:
         bool vouchesFor(std::uint64_t sources) const { return present && source == sources; }
     };
 
+    // A position read and waiting for its text, in a batch. Its texts are spans of the batch's
+    // buffer.
+    struct PositionRow {
+        qint64 id;
+        qint64 gatherInto; // the item that takes this position's words, or 0
+        std::uint64_t sources;
+        Source known;
+        bool needsText; // its index row and source row are to be made
+        Span raw;       // none when the raw text is NULL
+        Span old;       // the stored text, when the text is needed
+        Span content;   // the text made, none when it has no words
+        std::uint64_t contentHash;
+    };
+    struct PositionBatch {
+        std::vector<PositionRow> rows;
+        QByteArray bytes;
+        bool empty() const { return rows.empty(); }
+        void clear() {
+            rows.clear();
+            bytes.resize(0);
+        }
+    };
+
     void positions(bool stamped) {
         Cursor rows{m_db.prepare(kSelectPositions)};
         // Without the stamp, the stored texts are read alongside, and those of positions that
@@ -439,62 +509,97 @@ private:
         StoredText old;
         Source known;
         qint64 i = 0;
-        for (rows.next(); !rows.ended; rows.next()) {
-            if (m_report)
-                m_report(i, kNominalPositions, false, QString());
-            ++i;
-            const qint64 id = rows.id();
-            const bool hasText = positionRawText(rows.st, m_vendors, m_rawUtf8);
-            const std::uint64_t sources =
-                hasText ? hashBytes(m_rawUtf8, m_seed) : finalMix(m_seed + 1);
-            qint64 itemId = 0;
-            if (rows.st.columnType(5) == SQLITE_INTEGER) {
-                itemId = rows.st.columnInt64(5);
-                if (itemId > 0)
-                    m_itemSources.add(itemId, sources);
-            }
-            bool derived = false;
-            if (m_gatherItemWords && itemId > 0 && hasText) {
-                deriveWords();
-                derived = true;
-                gatherItemWords(itemId);
-            }
-            known.take(sourceRows, id);
-            if (stamped) {
-                if (known.vouchesFor(sources))
-                    continue;
-                old.look(storedRow, id);
-            } else {
-                old.take(*storedRows, id);
-                if (known.vouchesFor(sources, old, m_seed))
-                    continue;
-            }
+        rows.next();
 
-            if (!derived)
-                deriveWords();
-            if (m_words.size() == 0) {
-                // A position without words keeps whatever row it had.
-                writeSource(m_writePositionSource, id, sources, kNoText, known);
-                continue;
-            }
-            m_words.writePositionText(m_content);
-            bool written = true;
-            // Without a stored text the new one always differs (it has words).
-            if (old.utf8.isEmpty() || m_content != QString::fromUtf8(old.utf8)) {
-                if (!old.utf8.isEmpty()) {
-                    m_updatePosition.bind(1, m_content).bind(2, id);
-                    written = write(m_updatePosition);
+        // Reads positions into the batch up to its size; false at the end of the table.
+        const auto readBatch = [&](PositionBatch &batch) {
+            for (; !rows.ended; rows.next()) {
+                if (batch.rows.size() == kBatchRows)
+                    return true;
+                if (m_report)
+                    m_report(i, kNominalPositions, false, QString());
+                ++i;
+                const qint64 id = rows.id();
+                const bool hasText = positionRawText(rows.st, m_vendors, m_rawUtf8);
+                const std::uint64_t sources =
+                    hasText ? hashBytes(m_rawUtf8, m_seed) : finalMix(m_seed + 1);
+                qint64 itemId = 0;
+                if (rows.st.columnType(5) == SQLITE_INTEGER) {
+                    itemId = rows.st.columnInt64(5);
+                    if (itemId > 0)
+                        m_itemSources.add(itemId, sources);
+                }
+                const qint64 gatherInto = m_gatherItemWords && itemId > 0 && hasText ? itemId : 0;
+                known.take(sourceRows, id);
+                bool needsText;
+                if (stamped) {
+                    needsText = !known.vouchesFor(sources);
+                    if (needsText)
+                        old.look(storedRow, id);
                 } else {
-                    m_insertPosition.bind(1, id).bind(2, m_content);
-                    written = write(m_insertPosition);
+                    old.take(*storedRows, id);
+                    needsText = !known.vouchesFor(sources, old, m_seed);
+                }
+                if (!needsText && gatherInto == 0)
+                    continue;
+                PositionRow row{id, gatherInto, sources, known, needsText, {}, {}, {}, 0};
+                if (hasText)
+                    row.raw = append(batch.bytes, m_rawUtf8);
+                if (needsText)
+                    row.old = append(batch.bytes, old.utf8);
+                batch.rows.push_back(row);
+            }
+            return false;
+        };
+        // On the second thread: the words of each position, gathered into its item's and
+        // written as its text where needed.
+        const auto deriveBatch = [this](PositionBatch &batch) {
+            for (PositionRow &row : batch.rows) {
+                m_words.clear();
+                if (row.raw.size >= 0)
+                    m_words.addWords(validUtf8(row.raw.in(batch.bytes), m_valid),
+                                     Separators::Position);
+                if (row.gatherInto != 0)
+                    gatherItemWords(row.gatherInto);
+                if (row.needsText && m_words.size() > 0) {
+                    m_words.writePositionText(m_content);
+                    row.content = append(batch.bytes, m_content);
+                    row.contentHash = textHash(m_content, m_seed);
                 }
             }
-            if (written)
-                writeSource(m_writePositionSource, id, sources,
-                            textHash(m_content.toUtf8(), m_seed), known);
-            else
-                writeSource(m_writePositionSource, id, kUnknownSources, kNoText, known);
-        }
+        };
+        const auto writeBatch = [this](PositionBatch &batch) {
+            for (const PositionRow &row : batch.rows) {
+                if (!row.needsText)
+                    continue;
+                if (row.content.size < 0) {
+                    // A position without words keeps whatever row it had.
+                    writeSource(m_writePositionSource, row.id, row.sources, kNoText, row.known);
+                    continue;
+                }
+                const QByteArrayView content = row.content.in(batch.bytes);
+                const QByteArrayView old = row.old.in(batch.bytes);
+                bool written = true;
+                // Without a stored text the new one always differs (it has words).
+                if (content != old) {
+                    if (!old.isEmpty()) {
+                        m_updatePosition.bindUtf8(1, content, false).bind(2, row.id);
+                        written = write(m_updatePosition);
+                    } else {
+                        m_insertPosition.bind(1, row.id).bindUtf8(2, content, false);
+                        written = write(m_insertPosition);
+                    }
+                }
+                if (written)
+                    writeSource(m_writePositionSource, row.id, row.sources, row.contentHash,
+                                row.known);
+                else
+                    writeSource(m_writePositionSource, row.id, kUnknownSources, kNoText,
+                                row.known);
+            }
+        };
+        overlapped<PositionBatch>(readBatch, deriveBatch, writeBatch);
+
         if (storedRows)
             storedRows->finish();
         sourceRows.finish();
@@ -550,36 +655,22 @@ private:
         std::uint64_t sources;
     };
 
-    // The words of the position whose raw text is in m_rawUtf8 into m_words.
-    void deriveWords() {
-        m_raw = QString::fromUtf8(m_rawUtf8);
-        m_words.clear();
-        m_words.addWords(m_raw, &isPositionSeparator);
-    }
-
     // Merges the words in m_words into those gathered for the item so far. Each item keeps its
-    // words in order, one space before each, as UTF-8 (half the memory of UTF-16 for the
-    // Latin part numbers); forms met earlier win, as they do when the positions are added one
-    // after another in row-key order. Words of a position text hold no space.
+    // words in order, one space before each, as a position text is written; forms met earlier
+    // win, as they do when the positions are added one after another in row-key order. Words
+    // of a position text hold no space.
     void gatherItemWords(qint64 itemId) {
         if (m_words.size() == 0)
             return;
         QByteArray &gathered = m_itemWords[itemId];
         if (gathered.isEmpty()) {
-            m_words.writePositionText(m_content);
-            gathered = m_content.toUtf8();
+            m_words.writePositionText(gathered);
             return;
         }
-        m_raw = QString::fromUtf8(gathered);
         m_itemScratch.clear();
-        m_itemScratch.addWords(m_raw, &isPositionSeparator);
-        const qsizetype before = m_itemScratch.size();
-        for (qsizetype i = 0; i < m_words.size(); ++i)
-            m_itemScratch.add(m_words.word(i));
-        if (m_itemScratch.size() == before)
-            return;
-        m_itemScratch.writePositionText(m_content);
-        gathered = m_content.toUtf8();
+        m_itemScratch.addOrderedWords(gathered);
+        if (m_itemScratch.merge(m_words))
+            m_itemScratch.writePositionText(gathered);
     }
 
     void deriveItems() {
@@ -609,14 +700,16 @@ private:
             positions.reset();
             item.bind(1, stale.id);
             if (item.step())
-                addWords(item, 0, &isItemSeparator);
+                addWords(item, 0, Separators::Item);
             item.reset();
             rename.bind(1, stale.id);
             if (rename.step())
-                addWords(rename, 0, &isItemSeparator);
+                addWords(rename, 0, Separators::Item);
             rename.reset();
             stored.bind(1, stale.id);
-            m_old = stored.step() ? stored.columnText(0) : QString();
+            m_old.resize(0);
+            if (stored.step())
+                m_old.append(stored.columnUtf8(0));
             stored.reset();
             finishItem(stale);
         }
@@ -657,23 +750,77 @@ private:
     }
 
     // The same texts from the words gathered during the position pass.
+    // An item waiting for its text, in a batch: its own raw text and its rename's (none when
+    // it has no catalogue row or no rename), the text stored for it and the text made.
+    struct ItemRow {
+        qint64 id;
+        std::uint64_t sources;
+        Span own, rename, old, content;
+    };
+    struct ItemBatch {
+        std::vector<ItemRow> rows;
+        QByteArray bytes;
+        bool empty() const { return rows.empty(); }
+        void clear() {
+            rows.clear();
+            bytes.resize(0);
+        }
+    };
+
     void deriveItemsFromGathered() {
         Cursor items{m_db.prepare(kSelectItems)};
         Cursor renames{m_db.prepare(kSelectRenames)};
         OrderedRows storedRows(m_db, kSelectStoredItems, nullptr);
         items.next();
         renames.next();
-        for (const StaleItem &stale : m_stale) {
-            const qint64 itemId = stale.id;
-            m_words.clear();
-            const auto gathered = m_itemWords.find(itemId);
-            if (gathered != m_itemWords.end()) {
-                m_raw = QString::fromUtf8(gathered->second);
-                m_words.addWords(m_raw, &isPositionSeparator);
-                gathered->second = QByteArray();
+        auto stale = m_stale.cbegin();
+        const auto readBatch = [&](ItemBatch &batch) {
+            for (; stale != m_stale.cend(); ++stale) {
+                if (batch.rows.size() == kBatchRows)
+                    return true;
+                const qint64 itemId = stale->id;
+                ItemRow row{itemId, stale->sources, {}, {}, {}, {}};
+                while (!items.ended && items.id() < itemId)
+                    items.next();
+                while (!renames.ended && renames.id() < itemId)
+                    renames.next();
+                if (!items.ended && items.id() == itemId)
+                    row.own = append(batch.bytes, items.st.columnUtf8(1));
+                if (!renames.ended && renames.id() == itemId)
+                    row.rename = append(batch.bytes, renames.st.columnUtf8(1));
+                row.old = append(batch.bytes, {});
+                storedRows.take(itemId, [&](const Statement &stored) {
+                    row.old = append(batch.bytes, stored.columnUtf8(1));
+                });
+                batch.rows.push_back(row);
             }
-            finishItemWith(items, renames, storedRows, stale);
-        }
+            return false;
+        };
+        // On the second thread: the words gathered for the item, then its own and its
+        // rename's.
+        const auto deriveBatch = [this](ItemBatch &batch) {
+            for (ItemRow &row : batch.rows) {
+                m_words.clear();
+                const auto gathered = m_itemWords.find(row.id);
+                if (gathered != m_itemWords.end()) {
+                    m_words.addOrderedWords(gathered->second);
+                    gathered->second = QByteArray();
+                }
+                for (const Span &text : {row.own, row.rename}) {
+                    if (text.size >= 0)
+                        m_words.addWords(validUtf8(text.in(batch.bytes), m_valid),
+                                         Separators::Item);
+                }
+                m_words.writeItemText(m_content);
+                row.content = append(batch.bytes, m_content);
+            }
+        };
+        const auto writeBatch = [this](ItemBatch &batch) {
+            for (const ItemRow &row : batch.rows)
+                writeItem(row.id, row.sources, row.content.in(batch.bytes),
+                          row.old.in(batch.bytes));
+        };
+        overlapped<ItemBatch>(readBatch, deriveBatch, writeBatch);
         m_itemWords.clear();
     }
 
@@ -681,13 +828,11 @@ private:
     void addPositionWords(const Statement &row) {
         if (!positionRawText(row, m_vendors, m_rawUtf8))
             return;
-        m_raw = QString::fromUtf8(m_rawUtf8);
-        m_words.addWords(m_raw, &isPositionSeparator);
+        m_words.addWords(validUtf8(m_rawUtf8, m_valid), Separators::Position);
     }
 
-    void addWords(const Statement &st, int column, bool (*isSeparator)(QChar)) {
-        m_raw = QString::fromUtf8(st.columnUtf8(column));
-        m_words.addWords(m_raw, isSeparator);
+    void addWords(const Statement &st, int column, Separators separators) {
+        m_words.addWords(validUtf8(st.columnUtf8(column), m_valid), separators);
     }
 
     // Writes the item text gathered in m_words against the stored one in m_old.
@@ -701,36 +846,40 @@ private:
         while (!renames.ended && renames.id() < itemId)
             renames.next();
         if (!items.ended && items.id() == itemId)
-            addWords(items.st, 1, &isItemSeparator);
+            addWords(items.st, 1, Separators::Item);
         if (!renames.ended && renames.id() == itemId)
-            addWords(renames.st, 1, &isItemSeparator);
-        m_old.clear();
-        storedRows.take(
-            itemId, [this](const Statement &row) { m_old = QString::fromUtf8(row.columnUtf8(1)); });
+            addWords(renames.st, 1, Separators::Item);
+        m_old.resize(0);
+        storedRows.take(itemId, [this](const Statement &row) { m_old.append(row.columnUtf8(1)); });
         finishItem(stale);
     }
 
     void finishItem(const StaleItem &stale) {
         m_words.writeItemText(m_content);
-        if (m_content.isEmpty()) {
-            writeSource(m_writeItemSource, stale.id, stale.sources, kNoText, Source{});
+        writeItem(stale.id, stale.sources, m_content, m_old);
+    }
+
+    // Writes an item's text made from `sources` against the one stored; an empty text is none.
+    void writeItem(qint64 id, std::uint64_t sources, QByteArrayView content,
+                   QByteArrayView old) {
+        if (content.isEmpty()) {
+            writeSource(m_writeItemSource, id, sources, kNoText, Source{});
             return;
         }
         bool written = true;
-        if (m_content != m_old) {
-            if (!m_old.isEmpty()) {
-                m_updateItem.bind(1, m_content).bind(2, stale.id);
+        if (content != old) {
+            if (!old.isEmpty()) {
+                m_updateItem.bindUtf8(1, content, false).bind(2, id);
                 written = write(m_updateItem);
             } else {
-                m_insertItem.bind(1, stale.id).bind(2, m_content);
+                m_insertItem.bind(1, id).bindUtf8(2, content, false);
                 written = write(m_insertItem);
             }
         }
         if (written)
-            writeSource(m_writeItemSource, stale.id, stale.sources,
-                        textHash(m_content.toUtf8(), m_seed), Source{});
+            writeSource(m_writeItemSource, id, sources, textHash(content, m_seed), Source{});
         else
-            writeSource(m_writeItemSource, stale.id, kUnknownSources, kNoText, Source{});
+            writeSource(m_writeItemSource, id, kUnknownSources, kNoText, Source{});
     }
 
     void writeSource(Statement &st, qint64 id, std::uint64_t sources, std::uint64_t content,
@@ -802,9 +951,9 @@ private:
 
     // Kept from row to row so their storage is re-used.
     QByteArray m_rawUtf8;
-    QString m_raw;
-    QString m_content;
-    QString m_old;
+    QByteArray m_valid;
+    QByteArray m_content;
+    QByteArray m_old;
 };
 
 qint64 pragmaValue(SqliteConnection &db, QStringView name) {

@@ -3,15 +3,19 @@
 #include "db/schema.h"
 #include "db/sqlite_connection.h"
 #include "search/index_build.h"
+#include "search/index_text.h"
 
+#include <QCollator>
 #include <QFile>
 #include <QLocale>
+#include <QStringList>
 
 #include <sqlite3.h>
 
 #include <gtest/gtest.h>
 
 #include <map>
+#include <random>
 #include <set>
 #include <tuple>
 #include <utility>
@@ -696,4 +700,72 @@ TEST_F(IndexBuildTest, ItemTextsAreTheSameGatheredOrReadByItem) {
     db.exec(u"delete from sindex_item"_s);
     buildSearchIndex(db, {});
     EXPECT_EQ(items(), gathered);
+}
+
+// Many positions, read and written in several batches while their words are made alongside:
+// every text is the one the rule gives for its row, and each item's text holds its positions'
+// words in row-key order of the positions, then its own and its rename's.
+TEST_F(IndexBuildTest, ManyPositionsGiveTheTextsOfTheRule) {
+    // No "+", ";" or "|": then an item's text is the item rule over all its raw texts.
+    const QStringList vocabulary = {u"SATA"_s, u"sata"_s, u"Sata"_s, u"Диск"_s,  u"диск"_s,
+                                    u"ДИСК"_s, u"500Gb"_s, u"500gb"_s, u"HDD"_s, u"x-y"_s,
+                                    u"a.b/c"_s, u"Жёсткий"_s, u"t°C"_s, u"(1)"_s, u"Ёж"_s};
+    std::mt19937 rng(5);
+    const auto text = [&](int words) {
+        QStringList picked;
+        for (int i = 0; i < words; ++i)
+            picked << vocabulary[std::uniform_int_distribution<int>(0, vocabulary.size() - 1)(rng)];
+        return picked.join(u' ');
+    };
+    constexpr int kItems = 700, kPositions = 6000;
+    std::map<qint64, QString> itemRaw, renameRaw, positionRaw;
+    std::map<qint64, QString> accumulated; // by item, positions in row-key order
+    db.exec(u"BEGIN"_s);
+    db.exec(u"insert into zx_vendor values (1, 'Acme'), (2, '')"_s);
+    Statement item = db.prepare(u"insert into zx_item (ID, VENDORID, PN, DESCR) values (?,?,?,?)"_s);
+    for (qint64 id = 1; id <= kItems; ++id) {
+        const QString pn = u"P%1"_s.arg(id), descr = text(3);
+        item.bind(1, id).bind(2, id % 3 == 0 ? 1 : 2).bind(3, pn).bind(4, descr).run();
+        item.reset();
+        itemRaw[id] = pn + u' ' + descr + (id % 3 == 0 ? u" Acme"_s : QString());
+    }
+    Statement rename = db.prepare(u"insert into user_item (ID, PN, DESCR) values (?,?,?)"_s);
+    for (qint64 id = 5; id <= kItems; id += 50) {
+        const QString pn = u"R%1"_s.arg(id), descr = text(2);
+        rename.bind(1, id).bind(2, pn).bind(3, descr).run();
+        rename.reset();
+        renameRaw[id] = pn + u' ' + descr;
+    }
+    Statement position = db.prepare(u"insert into zx_pitem (ID, ITEMID, PN, VENDCODE, DESCR, "
+                                     u"VENDORID) values (?,?,?,?,?,?)"_s);
+    for (qint64 id = 1; id <= kPositions; ++id) {
+        const qint64 itemId = std::uniform_int_distribution<qint64>(1, kItems + 20)(rng);
+        const QString pn = text(1), code = u"C%1"_s.arg(id % 97), descr = text(5);
+        position.bind(1, id).bind(2, itemId).bind(3, pn).bind(4, code).bind(5, descr);
+        position.bind(6, id % 2 ? 1 : 2).run();
+        position.reset();
+        positionRaw[id] = pn + u' ' + code + u' ' + descr + (id % 2 ? u" Acme"_s : QString());
+        accumulated[itemId] += u' ' + positionRaw[id];
+    }
+    item = Statement();
+    rename = Statement();
+    position = Statement();
+    db.exec(u"COMMIT"_s);
+
+    buildSearchIndex(db, {});
+
+    const QCollator collator = indexCollator();
+    IndexRows expectedPositions, expectedItems;
+    for (const auto &[id, raw] : positionRaw)
+        expectedPositions[id] = positionIndexText(raw, collator);
+    for (const auto &[id, positionsText] : accumulated) {
+        if (id > kItems)
+            continue; // no catalogue row: no index row
+        QString all = positionsText + u' ' + itemRaw[id];
+        if (renameRaw.count(id))
+            all += u' ' + renameRaw[id];
+        expectedItems[id] = itemIndexText(all, collator);
+    }
+    EXPECT_EQ(positions(), expectedPositions);
+    EXPECT_EQ(items(), expectedItems);
 }
