@@ -389,24 +389,34 @@ Span append(QByteArray &bytes, QByteArrayView text) {
 }
 
 // read(Batch &) fills a batch and returns false once there is nothing more to read; derive(Batch
-// &) runs on the second thread; write(Batch &) takes the batch back.
+// &) runs on the second thread; write(Batch &) takes the batch back. While one batch is made,
+// the calling thread writes the one before and reads the one after.
 template <typename Batch, typename Read, typename Derive, typename Write>
 void overlapped(Read &read, Derive &derive, Write &write) {
     Batch batches[2];
-    Batch *current = &batches[0];
+    Batch *made = &batches[0];
     Batch *next = &batches[1];
     // Declared after the batches: should anything throw, the second thread has ended before
     // they go.
-    std::future<void> deriving;
-    bool more = read(*current);
-    while (!current->empty()) {
-        deriving = std::async(std::launch::async, [&derive, current] { derive(*current); });
+    std::future<void> making;
+    const auto make = [&](Batch *batch) {
+        making = std::async(std::launch::async, [&derive, batch] { derive(*batch); });
+    };
+    bool more = read(*made);
+    if (made->empty())
+        return;
+    make(made);
+    for (;;) {
         next->clear();
         if (more)
             more = read(*next);
-        deriving.get();
-        write(*current);
-        std::swap(current, next);
+        making.get();
+        if (!next->empty())
+            make(next);
+        write(*made);
+        if (next->empty())
+            return;
+        std::swap(made, next);
     }
 }
 
