@@ -12,6 +12,7 @@
 #include <cstring>
 #include <future>
 #include <optional>
+#include <system_error>
 #include <unordered_map>
 #include <vector>
 
@@ -400,7 +401,13 @@ void overlapped(Read &read, Derive &derive, Write &write) {
     // they go.
     std::future<void> making;
     const auto make = [&](Batch *batch) {
-        making = std::async(std::launch::async, [&derive, batch] { derive(*batch); });
+        const auto task = [&derive, batch] { derive(*batch); };
+        try {
+            making = std::async(std::launch::async, task);
+        } catch (const std::system_error &) {
+            // No thread to be had: the batch is made on this thread when it is waited for.
+            making = std::async(std::launch::deferred, task);
+        }
     };
     bool more = read(*made);
     if (made->empty())
