@@ -383,6 +383,18 @@ struct Span {
     }
 };
 
+// Rows and the bytes of their texts.
+template <typename Row> struct Batch {
+    std::vector<Row> rows;
+    QByteArray bytes;
+
+    bool empty() const { return rows.empty(); }
+    void clear() {
+        rows.clear();
+        bytes.resize(0);
+    }
+};
+
 Span append(QByteArray &bytes, QByteArrayView text) {
     const Span span{bytes.size(), text.size()};
     bytes.append(text);
@@ -501,15 +513,7 @@ private:
         Span content;   // the text made, none when it has no words
         std::uint64_t contentHash;
     };
-    struct PositionBatch {
-        std::vector<PositionRow> rows;
-        QByteArray bytes;
-        bool empty() const { return rows.empty(); }
-        void clear() {
-            rows.clear();
-            bytes.resize(0);
-        }
-    };
+    using PositionBatch = Batch<PositionRow>;
 
     void positions(bool stamped) {
         Cursor rows{m_db.prepare(kSelectPositions)};
@@ -774,15 +778,7 @@ private:
         std::uint64_t sources;
         Span own, rename, old, content;
     };
-    struct ItemBatch {
-        std::vector<ItemRow> rows;
-        QByteArray bytes;
-        bool empty() const { return rows.empty(); }
-        void clear() {
-            rows.clear();
-            bytes.resize(0);
-        }
-    };
+    using ItemBatch = Batch<ItemRow>;
 
     void deriveItemsFromGathered() {
         Cursor items{m_db.prepare(kSelectItems)};
