@@ -441,6 +441,14 @@ void overlapped(Read &read, Derive &derive, Write &write) {
 
 // ---- the build ------------------------------------------------------------------------------
 
+// The page cache of the build, in KiB: while it reads, and once it writes many texts (a build
+// that derives every text from the start, others past kWritesForWriteCache texts). The cache is the full-text module's room for its writes; the
+// sort of the item pass keeps up to as much again in memory before it spills, so the larger
+// size also bounds the run's peak memory.
+constexpr qint64 kReadingCacheKb = 2048;
+constexpr qint64 kWritingCacheKb = 32768;
+constexpr qint64 kWritesForWriteCache = 32768;
+
 // Three passes in row-key order. Positions against their sources (and, unless the stamp
 // vouches for the index, their stored texts): a text is derived only where its sources or its
 // stored text changed, and written in ascending row-key order, which the full-text module
@@ -471,6 +479,8 @@ public:
             Statement any = m_db.prepare(kAnyItemSource);
             m_gatherItemWords = !(any.step() && any.columnInt64(0) != 0);
         }
+        if (m_gatherItemWords)
+            widenCache(); // every text is to be written
         positions(positionsStamped);
         findItems(itemsStamped);
         deriveItems();
@@ -603,6 +613,7 @@ private:
                 bool written = true;
                 // Without a stored text the new one always differs (it has words).
                 if (content != old) {
+                    wrote();
                     if (!old.isEmpty()) {
                         m_updatePosition.bindUtf8(1, content, false).bind(2, row.id);
                         written = write(m_updatePosition);
@@ -702,8 +713,10 @@ private:
             return;
         }
         // Each item on its own costs a few lookups; many of them, one sorted pass.
-        if (qsizetype(m_stale.size()) * 4 > m_itemSources.size())
+        if (qsizetype(m_stale.size()) * 4 > m_itemSources.size()) {
+            widenCache(); // room for the sort
             deriveItemsInOnePass();
+        }
         else
             deriveItemsOneByOne();
     }
@@ -881,6 +894,7 @@ private:
         }
         bool written = true;
         if (content != old) {
+            wrote();
             if (!old.isEmpty()) {
                 m_updateItem.bindUtf8(1, content, false).bind(2, id);
                 written = write(m_updateItem);
@@ -893,6 +907,20 @@ private:
             writeSource(m_writeItemSource, id, sources, textHash(content, m_seed), Source{});
         else
             writeSource(m_writeItemSource, id, kUnknownSources, kNoText, Source{});
+    }
+
+    // Counts a text about to be written; past kWritesForWriteCache of them, the cache grows to
+    // its writing size.
+    void wrote() {
+        if (++m_textWrites == kWritesForWriteCache)
+            widenCache();
+    }
+
+    void widenCache() {
+        if (m_cacheWidened)
+            return;
+        m_db.exec(u"PRAGMA cache_size="_s + QString::number(-kWritingCacheKb) + u';');
+        m_cacheWidened = true;
     }
 
     void writeSource(Statement &st, qint64 id, std::uint64_t sources, std::uint64_t content,
@@ -952,6 +980,8 @@ private:
     Statement m_writePositionSource;
     Statement m_writeItemSource;
 
+    qint64 m_textWrites = 0;
+    bool m_cacheWidened = false;
     ItemSourceMap m_itemSources;
     // Set for a build without item source rows: see gatherItemWords.
     bool m_gatherItemWords = false;
@@ -1018,9 +1048,10 @@ void buildSearchIndex(SqliteConnection &db, const ProgressFn &report) {
     try {
         db.exec(u"PRAGMA synchronous=off;");
         db.exec(u"PRAGMA locking_mode=exclusive;");
-        // Room for the full-text module's writes. The sort of the item pass keeps up to as much
-        // again in memory before it spills, so this also bounds the run's peak memory.
-        db.exec(u"PRAGMA cache_size=-32768;");
+        // A small cache while the build only reads: the pages of a pass over the tables are not
+        // read twice, and every page a large cache takes in costs a fresh allocation. The build
+        // widens it once it writes many texts (see IndexMerge::wrote).
+        db.exec(u"PRAGMA cache_size="_s + QString::number(-kReadingCacheKb) + u';');
         db.exec(u"BEGIN;");
         began = true;
         db.exec(kCreateSources);
