@@ -442,9 +442,9 @@ void overlapped(Read &read, Derive &derive, Write &write) {
 // ---- the build ------------------------------------------------------------------------------
 
 // The page cache of the build, in KiB: while it reads, and once it writes many texts (a build
-// that derives every text from the start, others past kWritesForWriteCache texts). The cache is the full-text module's room for its writes; the
-// sort of the item pass keeps up to as much again in memory before it spills, so the larger
-// size also bounds the run's peak memory.
+// that derives every text from the start, others past kWritesForWriteCache texts). The cache
+// is the full-text module's room for its writes; the sort of the item pass keeps up to as much
+// again in memory before it spills, so the larger size also bounds the run's peak memory.
 constexpr qint64 kReadingCacheKb = 2048;
 constexpr qint64 kWritingCacheKb = 32768;
 constexpr qint64 kWritesForWriteCache = 32768;
@@ -626,8 +626,7 @@ private:
                     writeSource(m_writePositionSource, row.id, row.sources, row.contentHash,
                                 row.known);
                 else
-                    writeSource(m_writePositionSource, row.id, kUnknownSources, kNoText,
-                                row.known);
+                    writeSource(m_writePositionSource, row.id, kUnknownSources, kNoText, row.known);
             }
         };
         overlapped<PositionBatch>(readBatch, deriveBatch, writeBatch);
@@ -716,8 +715,7 @@ private:
         if (qsizetype(m_stale.size()) * 4 > m_itemSources.size()) {
             widenCache(); // room for the sort
             deriveItemsInOnePass();
-        }
-        else
+        } else
             deriveItemsOneByOne();
     }
 
@@ -886,8 +884,7 @@ private:
     }
 
     // Writes an item's text made from `sources` against the one stored; an empty text is none.
-    void writeItem(qint64 id, std::uint64_t sources, QByteArrayView content,
-                   QByteArrayView old) {
+    void writeItem(qint64 id, std::uint64_t sources, QByteArrayView content, QByteArrayView old) {
         if (content.isEmpty()) {
             writeSource(m_writeItemSource, id, sources, kNoText, Source{});
             return;

@@ -215,8 +215,8 @@ void WordSet::add(QByteArrayView word) {
     auto hi = m_words.end();
     while (lo < hi) {
         const auto mid = lo + (hi - lo) / 2;
-        const int c = compare(*mid, m_chars.constData(), m_keys.data(), probe, word.data(),
-                              m_key.data());
+        const int c =
+            compare(*mid, m_chars.constData(), m_keys.data(), probe, word.data(), m_key.data());
         if (c == 0)
             return;
         if (c < 0)
@@ -230,8 +230,8 @@ void WordSet::add(QByteArrayView word) {
 }
 
 void WordSet::addWords(QByteArrayView text, Separators separators) {
-    const bool *isSeparator = separators == Separators::Position ? kPositionTable.isSeparator
-                                                                 : kItemTable.isSeparator;
+    const bool *isSeparator =
+        separators == Separators::Position ? kPositionTable.isSeparator : kItemTable.isSeparator;
     const auto *bytes = reinterpret_cast<const unsigned char *>(text.data());
     qsizetype start = 0;
     const qsizetype n = text.size();

@@ -95,10 +95,10 @@ private:
     Word store(QByteArrayView word, const std::string *key);
 
     const WordOrder &m_order;
-    std::vector<Word> m_words; // in order
-    QByteArray m_chars;        // the words' bytes, one after another
-    std::string m_keys;        // the cheap keys of the words that have one
-    std::string m_key;         // scratch
+    std::vector<Word> m_words;  // in order
+    QByteArray m_chars;         // the words' bytes, one after another
+    std::string m_keys;         // the cheap keys of the words that have one
+    std::string m_key;          // scratch
     std::vector<Word> m_merged; // scratch
 };
 

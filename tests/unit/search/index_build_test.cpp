@@ -707,9 +707,9 @@ TEST_F(IndexBuildTest, ItemTextsAreTheSameGatheredOrReadByItem) {
 // words in row-key order of the positions, then its own and its rename's.
 TEST_F(IndexBuildTest, ManyPositionsGiveTheTextsOfTheRule) {
     // No "+", ";" or "|": then an item's text is the item rule over all its raw texts.
-    const QStringList vocabulary = {u"SATA"_s, u"sata"_s, u"Sata"_s, u"Диск"_s,  u"диск"_s,
-                                    u"ДИСК"_s, u"500Gb"_s, u"500gb"_s, u"HDD"_s, u"x-y"_s,
-                                    u"a.b/c"_s, u"Жёсткий"_s, u"t°C"_s, u"(1)"_s, u"Ёж"_s};
+    const QStringList vocabulary = {u"SATA"_s,  u"sata"_s,    u"Sata"_s,  u"Диск"_s, u"диск"_s,
+                                    u"ДИСК"_s,  u"500Gb"_s,   u"500gb"_s, u"HDD"_s,  u"x-y"_s,
+                                    u"a.b/c"_s, u"Жёсткий"_s, u"t°C"_s,   u"(1)"_s,  u"Ёж"_s};
     std::mt19937 rng(5);
     const auto text = [&](int words) {
         QStringList picked;
@@ -722,7 +722,8 @@ TEST_F(IndexBuildTest, ManyPositionsGiveTheTextsOfTheRule) {
     std::map<qint64, QString> accumulated; // by item, positions in row-key order
     db.exec(u"BEGIN"_s);
     db.exec(u"insert into zx_vendor values (1, 'Acme'), (2, '')"_s);
-    Statement item = db.prepare(u"insert into zx_item (ID, VENDORID, PN, DESCR) values (?,?,?,?)"_s);
+    Statement item =
+        db.prepare(u"insert into zx_item (ID, VENDORID, PN, DESCR) values (?,?,?,?)"_s);
     for (qint64 id = 1; id <= kItems; ++id) {
         const QString pn = u"P%1"_s.arg(id), descr = text(3);
         item.bind(1, id).bind(2, id % 3 == 0 ? 1 : 2).bind(3, pn).bind(4, descr).run();
@@ -737,7 +738,7 @@ TEST_F(IndexBuildTest, ManyPositionsGiveTheTextsOfTheRule) {
         renameRaw[id] = pn + u' ' + descr;
     }
     Statement position = db.prepare(u"insert into zx_pitem (ID, ITEMID, PN, VENDCODE, DESCR, "
-                                     u"VENDORID) values (?,?,?,?,?,?)"_s);
+                                    u"VENDORID) values (?,?,?,?,?,?)"_s);
     for (qint64 id = 1; id <= kPositions; ++id) {
         const qint64 itemId = std::uniform_int_distribution<qint64>(1, kItems + 20)(rng);
         const QString pn = text(1), code = u"C%1"_s.arg(id % 97), descr = text(5);

@@ -24,8 +24,7 @@ const QString kPositionSeparators = u" \"()*+,-./;<>[]{|}"_s;
 const QString kItemSeparators = u" \"()*,-./<>[]{}"_s;
 
 // The plain rule: a sorted list, every comparison by the collator, the same binary search.
-QStringList plainWords(const QString &text, const QString &separators,
-                       const QCollator &collator) {
+QStringList plainWords(const QString &text, const QString &separators, const QCollator &collator) {
     QStringList words;
     QString word;
     const auto flush = [&] {
@@ -135,8 +134,8 @@ TEST_P(LocaleTest, MergingEqualsAddingWordByWord) {
         const bool grew = merged.merge(other);
         for (qsizetype w = 0; w < other.size(); ++w)
             added.add(other.word(w));
-        ASSERT_EQ(positionText(merged), positionText(added)) << a.toStdString() << " | "
-                                                              << b.toStdString();
+        ASSERT_EQ(positionText(merged), positionText(added))
+            << a.toStdString() << " | " << b.toStdString();
         ASSERT_EQ(grew, merged.size() > before);
         // A written text read back in order is the same set.
         WordSet reread(order);
@@ -156,9 +155,18 @@ TEST(WordSet, MalformedUtf8ReadsAsUtf16Would) {
     const QCollator collator = indexCollator();
     const WordOrder order(collator);
     const QByteArray cases[] = {
-        "abc \xff def",          "\xd0 x",            "\xd0\x41 b",         "a\xc0\x80z",
-        "\xed\xa0\x80 surrogate", "\xf4\x90\x80\x80 q", "end \xe2\x82",       "\xef\xbb\xbf bom",  "\xef\xbb\xbf\xef\xbb\xbf two",
-        "\xd1\x8f\xd0\x90 \xd0",  "ok \xd0\xb0\xd0\x91", QByteArray("nul\0in", 6),
+        "abc \xff def",
+        "\xd0 x",
+        "\xd0\x41 b",
+        "a\xc0\x80z",
+        "\xed\xa0\x80 surrogate",
+        "\xf4\x90\x80\x80 q",
+        "end \xe2\x82",
+        "\xef\xbb\xbf bom",
+        "\xef\xbb\xbf\xef\xbb\xbf two",
+        "\xd1\x8f\xd0\x90 \xd0",
+        "ok \xd0\xb0\xd0\x91",
+        QByteArray("nul\0in", 6),
     };
     for (const QByteArray &bytes : cases) {
         QByteArray scratch;
