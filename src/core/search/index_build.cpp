@@ -25,14 +25,14 @@ namespace {
 // The nominal number of positions of a full data set; progress reaches 100 % only there.
 constexpr qint64 kNominalPositions = 1'000'000;
 
-// The raw texts. A NULL part number, code or description makes the raw text NULL; a position
-// or item with no vendor, or a vendor with an empty name, has no vendor word.
-#define VEXLO_ITEM_RAW_TEXT                                                                        \
-    u"zx_item.PN||\" \"||zx_item.DESCR||(case when NME<>\"\" then \" \"||NME else \"\" end)"
+// The raw texts: a position's PN||" "||VENDCODE||" "||DESCR, an item's PN||" "||DESCR, each
+// followed by the vendor's words (case when NME<>"" then " "||NME else "" end). A NULL part
+// number, code or description makes the raw text NULL; a position or item with no vendor, or a
+// vendor with an empty name, has no vendor word. The raw texts are put together here
+// (positionRawText, itemRawText), so that the database need not make a new string for every
+// row, nor look its vendor up.
 
-// Every position with the parts of its raw text and its item id, in row-key order. The raw
-// text is put together here (PositionRawText), so that the database need not make a new string
-// for every position, nor look its vendor up.
+// Every position with the parts of its raw text and its item id, in row-key order.
 constexpr auto kSelectPositions =
     u"select ID,PN,VENDCODE,DESCR,VENDORID,ITEMID from zx_pitem order by ID";
 constexpr auto kSelectVendors = u"select ID,NME from zx_vendor";
@@ -45,14 +45,11 @@ constexpr auto kSelectItemPositions =
 // The positions of one item, for a few items: through the item index.
 constexpr auto kSelectPositionsOfItem =
     u"select ITEMID,PN,VENDCODE,DESCR,VENDORID from zx_pitem where ITEMID=? order by ID";
-constexpr auto kSelectItems =
-    u"select zx_item.ID," VEXLO_ITEM_RAW_TEXT u" from zx_item left join zx_vendor on "
-    u"zx_vendor.ID=zx_item.VENDORID order by zx_item.ID";
-constexpr auto kSelectItem = u"select " VEXLO_ITEM_RAW_TEXT u" from zx_item left join zx_vendor "
-                             u"on zx_vendor.ID=zx_item.VENDORID where zx_item.ID=?";
+// Every item with the parts of its raw text, in row-key order; one item.
+constexpr auto kSelectItems = u"select ID,PN,DESCR,VENDORID from zx_item order by ID";
+constexpr auto kSelectItem = u"select PN,DESCR,VENDORID from zx_item where ID=?";
 constexpr auto kSelectRenames = u"select ID,PN||\" \"||DESCR from user_item order by ID";
 constexpr auto kSelectRename = u"select PN||\" \"||DESCR from user_item where ID=?";
-#undef VEXLO_ITEM_RAW_TEXT
 
 // The stored texts, read alongside in row-key order instead of being looked up row by row.
 constexpr auto kSelectStoredPositions = u"select ROWID,CONTENT from sindex_pitem order by ROWID";
@@ -243,6 +240,19 @@ bool positionRawText(const Statement &row, const VendorWords &vendors, QByteArra
     out.append(' ');
     out.append(row.columnUtf8(3));
     out.append(vendors.of(row, 4));
+    return true;
+}
+
+// An item's raw text from a row with PN, DESCR and VENDORID from column `first` on: false for
+// a NULL text.
+bool itemRawText(const Statement &row, int first, const VendorWords &vendors, QByteArray &out) {
+    out.resize(0);
+    if (row.isNull(first) || row.isNull(first + 1))
+        return false;
+    out.append(row.columnUtf8(first));
+    out.append(' ');
+    out.append(row.columnUtf8(first + 1));
+    out.append(vendors.of(row, first + 2));
     return true;
 }
 
@@ -666,7 +676,10 @@ private:
             while (!renames.ended && renames.id() < id)
                 renames.next();
             const bool renamed = !renames.ended && renames.id() == id;
-            std::uint64_t sources = combine(*positions, hashSource(items.st, 1, m_seed));
+            const std::uint64_t own = itemRawText(items.st, 1, m_vendors, m_rawUtf8)
+                                          ? hashBytes(m_rawUtf8, m_seed)
+                                          : finalMix(m_seed + 1);
+            std::uint64_t sources = combine(*positions, own);
             sources = combine(sources,
                               renamed ? hashSource(renames.st, 1, m_seed) : finalMix(m_seed + 2));
             const bool vouched =
@@ -732,7 +745,7 @@ private:
             positions.reset();
             item.bind(1, stale.id);
             if (item.step())
-                addWords(item, 0, Separators::Item);
+                addItemWords(item, 0);
             item.reset();
             rename.bind(1, stale.id);
             if (rename.step())
@@ -808,8 +821,9 @@ private:
                     items.next();
                 while (!renames.ended && renames.id() < itemId)
                     renames.next();
-                if (!items.ended && items.id() == itemId)
-                    row.own = append(batch.bytes, items.st.columnUtf8(1));
+                if (!items.ended && items.id() == itemId &&
+                    itemRawText(items.st, 1, m_vendors, m_rawUtf8))
+                    row.own = append(batch.bytes, m_rawUtf8);
                 if (!renames.ended && renames.id() == itemId)
                     row.rename = append(batch.bytes, renames.st.columnUtf8(1));
                 row.old = append(batch.bytes, {});
@@ -855,6 +869,13 @@ private:
         m_words.addWords(validUtf8(m_rawUtf8, m_valid), Separators::Position);
     }
 
+    // The words of an item's raw text, from a row with the columns of kSelectItem from
+    // `first` on.
+    void addItemWords(const Statement &row, int first) {
+        if (itemRawText(row, first, m_vendors, m_rawUtf8))
+            m_words.addWords(validUtf8(m_rawUtf8, m_valid), Separators::Item);
+    }
+
     void addWords(const Statement &st, int column, Separators separators) {
         m_words.addWords(validUtf8(st.columnUtf8(column), m_valid), separators);
     }
@@ -870,7 +891,7 @@ private:
         while (!renames.ended && renames.id() < itemId)
             renames.next();
         if (!items.ended && items.id() == itemId)
-            addWords(items.st, 1, Separators::Item);
+            addItemWords(items.st, 1);
         if (!renames.ended && renames.id() == itemId)
             addWords(renames.st, 1, Separators::Item);
         m_old.resize(0);

@@ -166,6 +166,34 @@ const ContentCase kContentCases[] = {
       {108, u" q"_s}},
      {{10, u"q"_s}, {20, u"name own"_s}}},
 
+    // An item's vendor words: a name that is a number counts, an empty or NULL name, a vendor
+    // that does not exist and a vendor id that is no whole number give none.
+    {"ItemVendorWords",
+     R"sql(
+        insert into zx_vendor values (1, 'Intel'), (2, ''), (3, NULL), (4, 0);
+        insert into zx_item (ID, PN, DESCR, VENDORID) values (30, 'a', 'b', 1), (31, 'a', 'b', 2),
+            (32, 'a', 'b', 3), (33, 'a', 'b', 4), (34, 'a', 'b', 99), (35, 'a', 'b', 'x'),
+            (36, 'a', 'b', 1.5), (37, NULL, 'b', 1);
+        insert into zx_pitem (ID, ITEMID, PN, VENDCODE, DESCR)
+            select 100 + ID - 30, ID, 'p', 'c', 'd' from zx_item;
+     )sql",
+     {{100, u" c d p"_s},
+      {101, u" c d p"_s},
+      {102, u" c d p"_s},
+      {103, u" c d p"_s},
+      {104, u" c d p"_s},
+      {105, u" c d p"_s},
+      {106, u" c d p"_s},
+      {107, u" c d p"_s}},
+     {{30, u"a b c d Intel p"_s},
+      {31, u"a b c d p"_s},
+      {32, u"a b c d p"_s},
+      {33, u"0 a b c d p"_s},
+      {34, u"a b c d p"_s},
+      {35, u"a b c d p"_s},
+      {36, u"a b c d p"_s},
+      {37, u"c d p"_s}}},
+
     // Items and renames that no position points to are passed over; ids of no catalogue
     // row, 0 and negative ids give no item row.
     {"RenamesAndItemsWithoutPositions",
