@@ -728,8 +728,9 @@ private:
         if (qsizetype(m_stale.size()) * 4 > m_itemSources.size()) {
             widenCache(); // room for the sort
             deriveItemsInOnePass();
-        } else
+        } else {
             deriveItemsOneByOne();
+        }
     }
 
     void deriveItemsOneByOne() {

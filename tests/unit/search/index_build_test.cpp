@@ -797,4 +797,27 @@ TEST_F(IndexBuildTest, ManyPositionsGiveTheTextsOfTheRule) {
     }
     EXPECT_EQ(positions(), expectedPositions);
     EXPECT_EQ(items(), expectedItems);
+
+    // A few items change (their positions are looked up by item), then most of them (one
+    // sorted pass): each time the texts equal those of a build that derives everything.
+    for (const char *change : {"update zx_pitem set DESCR = DESCR || ' rev2' where ID % 500 = 7;"
+                               "delete from zx_pitem where ID % 700 = 3;"
+                               "update zx_pitem set ITEMID = ITEMID + 1 where ID % 900 = 5;"
+                               "update zx_item set DESCR = 'Новый' where ID % 150 = 1",
+                               "update zx_pitem set VENDCODE = VENDCODE || 'x' where ID % 3 = 0"}) {
+        db.exec(QString::fromUtf8(change));
+        buildSearchIndex(db, {});
+        db.close();
+        const QString reference = dir.file(u"reference.dat"_s);
+        QFile::remove(reference);
+        ASSERT_TRUE(QFile::copy(db.fileName(), reference));
+        SqliteConnection full(reference);
+        full.open();
+        full.exec(u"drop table sindex_source_pitem; drop table sindex_source_item;"
+                  u"drop table sindex_source_stamp"_s);
+        buildSearchIndex(full, {});
+        db.open();
+        EXPECT_EQ(positions(), rowsOf(full, u"sindex_pitem"_s)) << change;
+        EXPECT_EQ(items(), rowsOf(full, u"sindex_item"_s)) << change;
+    }
 }
