@@ -4,6 +4,7 @@
 
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -21,8 +22,12 @@ QDialogButtonBox *createOkCancelButtons(QDialog *dialog, const QString &okText) 
     return box;
 }
 
-void showInputError(QWidget *parent, const QString &text) {
+void showInputError(QWidget *parent, const QString &text, QLineEdit *field) {
     QMessageBox::warning(parent, parent ? parent->windowTitle() : QString(), text);
+    if (field && field->isEnabled()) {
+        field->setFocus();
+        field->selectAll();
+    }
 }
 
 void showSettingsSaveError(QWidget *parent, const DbError &error) {

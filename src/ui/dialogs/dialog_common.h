@@ -8,6 +8,7 @@
 #include <QString>
 
 class QDialogButtonBox;
+class QLineEdit;
 class QWidget;
 
 namespace vexlo {
@@ -16,8 +17,9 @@ namespace vexlo {
 // the dialog's accept() and reject().
 QDialogButtonBox *createOkCancelButtons(QDialog *dialog, const QString &okText);
 
-// A warning box over `parent`; returns when the user has closed it.
-void showInputError(QWidget *parent, const QString &text);
+// A warning box over `parent`; returns when the user has closed it, then puts the focus on
+// `field` (the entry at fault, when it can take the focus) with its text selected.
+void showInputError(QWidget *parent, const QString &text, QLineEdit *field);
 // The settings store refused a write (a read-only database, say).
 void showSettingsSaveError(QWidget *parent, const DbError &error);
 

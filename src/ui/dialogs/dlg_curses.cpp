@@ -79,10 +79,7 @@ bool TDlgCurses::onScreen() {
 void TDlgCurses::accept() {
     const QString error = inputError();
     if (!error.isEmpty()) {
-        showInputError(this, error);
-        QLineEdit *field = usd() ? m_eur : m_usd;
-        field->setFocus();
-        field->selectAll();
+        showInputError(this, error, usd() ? m_eur : m_usd);
         return;
     }
     QDialog::accept();

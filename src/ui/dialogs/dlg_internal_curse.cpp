@@ -93,9 +93,7 @@ QString TDlgInternalCurse::markupErrorText() {
 
 void TDlgInternalCurse::accept() {
     if (!markup()) {
-        showInputError(this, markupErrorText());
-        m_markup->setFocus();
-        m_markup->selectAll();
+        showInputError(this, markupErrorText(), m_markup);
         return;
     }
     QDialog::accept();

@@ -144,12 +144,7 @@ QString TDlgPriceHint::markupErrorText(int price) {
 void TDlgPriceHint::accept() {
     int bad = 0;
     if (!settings(&bad)) {
-        showInputError(this, markupErrorText(bad));
-        QLineEdit *field = m_prices[size_t(bad)].margin;
-        if (field->isEnabled()) {
-            field->setFocus();
-            field->selectAll();
-        }
+        showInputError(this, markupErrorText(bad), m_prices[size_t(bad)].margin);
         return;
     }
     QDialog::accept();
