@@ -5,11 +5,15 @@
 
 namespace vexlo {
 
-QString readServerUrl(const LocationFolders &folders) {
+QString readServerSetting(const LocationFolders &folders, QStringView key, QStringView fallback) {
     IniFile ini;
     ini.load(configFilePath(folders));
-    const QString url = ini.value(u"Server", u"url").trimmed();
-    return url.isEmpty() ? QString::fromUtf16(kDefaultServerUrl) : url;
+    const QString value = ini.value(u"Server", key).trimmed();
+    return value.isEmpty() ? fallback.toString() : value;
+}
+
+QString readServerUrl(const LocationFolders &folders) {
+    return readServerSetting(folders, u"url", kDefaultServerUrl);
 }
 
 QString serverAddress(const QString &baseUrl, const QString &pathAndQuery) {

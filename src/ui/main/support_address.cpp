@@ -1,18 +1,13 @@
 #include "support_address.h"
 
-#include "db/database_location.h"
 #include "net/server_address.h"
-#include "text/ini_file.h"
 
 using namespace Qt::StringLiterals;
 
 namespace vexlo {
 
 QString readSupportAddress(const LocationFolders &folders) {
-    IniFile ini;
-    ini.load(configFilePath(folders));
-    const QString address = ini.value(u"Server", u"support").trimmed();
-    return address.isEmpty() ? QString::fromUtf16(kDefaultSupportAddress) : address;
+    return readServerSetting(folders, u"support", kDefaultSupportAddress);
 }
 
 QUrl supportMailUrl(const QString &address) {
