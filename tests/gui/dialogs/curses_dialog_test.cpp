@@ -7,7 +7,6 @@
 
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 
 using namespace Qt::StringLiterals;
 using namespace vexlo;
@@ -120,12 +119,7 @@ private slots:
             auto *d = qobject_cast<TDlgCurses *>(w);
             QVERIFY(d);
             d->Edit_USD()->setText(u"90"_s);
-            auto boxDone = test::whenModal([&shown](QWidget *b) {
-                auto *box = qobject_cast<QMessageBox *>(b);
-                QVERIFY(box);
-                shown = box->text();
-                box->accept();
-            });
+            auto boxDone = test::acceptMessageBox(&shown);
             QVERIFY(test::clickButton(d, u"OK"_s)); // returns after the message box closed
             QVERIFY(*boxDone);
             stayedOpen = d->isVisible();

@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QLocale>
+#include <QMessageBox>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -93,6 +94,16 @@ inline std::shared_ptr<bool> whenModal(std::function<void(QWidget *)> action) {
     });
     timer->start(10);
     return done;
+}
+
+// Accepts the next modal widget, which must be a message box, keeping its text in `text`.
+inline std::shared_ptr<bool> acceptMessageBox(QString *text) {
+    return whenModal([text](QWidget *w) {
+        auto *box = qobject_cast<QMessageBox *>(w);
+        QVERIFY(box);
+        *text = box->text();
+        box->accept();
+    });
 }
 
 // Clicks the dialog's button captioned `text`; false when there is none.

@@ -10,7 +10,6 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 
 using namespace Qt::StringLiterals;
 using namespace vexlo;
@@ -126,12 +125,7 @@ private slots:
         d.show();
         QVERIFY(QTest::qWaitForWindowExposed(&d));
         QString shown;
-        auto done = test::whenModal([&shown](QWidget *w) {
-            auto *box = qobject_cast<QMessageBox *>(w);
-            QVERIFY(box);
-            shown = box->text();
-            box->accept();
-        });
+        auto done = test::acceptMessageBox(&shown);
         QVERIFY(test::clickButton(&d, u"OK"_s));
         QVERIFY(*done);
         QCOMPARE(shown, TDlgInternalCurse::markupErrorText());

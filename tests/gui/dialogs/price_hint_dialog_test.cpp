@@ -11,7 +11,6 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPushButton>
 
 using namespace Qt::StringLiterals;
@@ -203,12 +202,7 @@ private slots:
         d.show();
         QVERIFY(QTest::qWaitForWindowExposed(&d));
         QString shown;
-        auto done = test::whenModal([&shown](QWidget *w) {
-            auto *box = qobject_cast<QMessageBox *>(w);
-            QVERIFY(box);
-            shown = box->text();
-            box->accept();
-        });
+        auto done = test::acceptMessageBox(&shown);
         QVERIFY(test::clickButton(&d, u"ОК"_s));
         QVERIFY(*done);
         QCOMPARE(shown, TDlgPriceHint::markupErrorText(price));

@@ -85,6 +85,13 @@ void declareDetail(DataGrid &grid) {
                      });
 }
 
+// The master grid with its detail level declared and the records filled in.
+void fillWithDetail(DataGrid &grid) {
+    declareColumns(grid);
+    declareDetail(grid);
+    fill(grid);
+}
+
 QPoint sectionPoint(DataGrid &grid, int logical) {
     QHeaderView *header = grid.horizontalHeader();
     return QPoint(header->sectionViewportPosition(logical) + 4, header->height() / 2);
@@ -108,9 +115,7 @@ private slots:
         DataGrid grid;
         QAbstractItemModelTester tester(grid.gridModel(),
                                         QAbstractItemModelTester::FailureReportingMode::QtTest);
-        declareColumns(grid);
-        declareDetail(grid);
-        fill(grid);
+        fillWithDetail(grid);
         grid.setExpanded(1, true);
         grid.column(Price).sortIndex = 0;
         grid.column(Price).sortOrder = GridSortOrder::Descending;
@@ -221,9 +226,7 @@ private slots:
 
     void masterDetailWithSpace() {
         DataGrid grid;
-        declareColumns(grid);
-        declareDetail(grid);
-        fill(grid);
+        fillWithDetail(grid);
         grid.resize(700, 400);
         grid.show();
         QVERIFY(QTest::qWaitForWindowExposed(&grid));
@@ -274,9 +277,7 @@ private slots:
 
     void expandButtonOnTheFirstVisibleColumn() {
         DataGrid grid;
-        declareColumns(grid);
-        declareDetail(grid);
-        fill(grid);
+        fillWithDetail(grid);
         grid.resize(700, 400);
         grid.show();
         QVERIFY(QTest::qWaitForWindowExposed(&grid));
@@ -300,9 +301,7 @@ private slots:
 
     void detailWidthsAgreeAcrossViews() {
         DataGrid grid;
-        declareColumns(grid);
-        declareDetail(grid);
-        fill(grid);
+        fillWithDetail(grid);
         grid.setExpanded(0, true);
         grid.setExpanded(2, true);
         grid.detailView(0)->horizontalHeader()->resizeSection(1, 222);
@@ -497,9 +496,7 @@ private slots:
 
     void removingARecordKeepsTheOthersInPlace() {
         DataGrid grid;
-        declareColumns(grid);
-        declareDetail(grid);
-        fill(grid);
+        fillWithDetail(grid);
         grid.setExpanded(1, true);
         grid.setExpanded(3, true);
         DataGrid *lastDetail = grid.detailView(3);

@@ -4,6 +4,7 @@
 #include "db/sqlite_connection.h"
 #include "search/search_query.h"
 #include "search/split_space.h"
+#include "search_worker_support.h"
 #include "text/comma_list.h"
 
 #include <QPointer>
@@ -157,18 +158,7 @@ TEST(SearchWorker, ResultIsOneCommaListOfRowsAndEmptyOnFailure) {
             u"insert into zx_pitem (ID, PN, DESCR, VENDCODE) values (1, 'A, \"B\"', 'x y', 'v');"
             "insert into sindex_pitem (rowid, content) values (1, 'x y')"_s);
     }
-    auto run = [&](const QString &text) {
-        auto *w = new TSearchReadData;
-        w->DatabaseLocation = file;
-        w->SearchString = text;
-        QString result = u"<none>"_s;
-        QObject::connect(w, &TCustomThreadClass::terminated, [&](TCustomThreadClass *t) {
-            result = static_cast<TSearchReadData *>(t)->CatalogDataList;
-        });
-        w->start();
-        EXPECT_TRUE(test::waitUntil([&] { return result != u"<none>"_s; }, 5000));
-        return result;
-    };
+    const auto run = [&](const QString &text) { return test::runSearchWorker(file, text); };
     const QStringList rows = parseCommaList(run(u"x"_s));
     ASSERT_EQ(rows.size(), 1);
     const QStringList fields = parseCommaList(rows[0]);

@@ -9,6 +9,7 @@
 #include "db/sqlite_connection.h"
 #include "search/result_real.h"
 #include "search/search_query.h"
+#include "search_worker_support.h"
 #include "text/comma_list.h"
 
 #include <QByteArray>
@@ -375,18 +376,7 @@ protected:
     }
 
     QString runWorker(TSearchReadData::Target target, const QString &text, int mode) {
-        auto *w = new TSearchReadData;
-        w->target = target;
-        w->DatabaseLocation = file;
-        w->SearchString = text;
-        w->SearchMode = mode;
-        QString result = u"<none>"_s;
-        QObject::connect(w, &TCustomThreadClass::terminated, [&](TCustomThreadClass *t) {
-            result = static_cast<TSearchReadData *>(t)->CatalogDataList;
-        });
-        w->start();
-        EXPECT_TRUE(test::waitUntil([&] { return result != u"<none>"_s; }, 5000));
-        return result;
+        return test::runSearchWorker(file, text, mode, target);
     }
 
     test::TempFolder dir;
