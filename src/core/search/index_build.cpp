@@ -14,6 +14,7 @@
 #include <optional>
 #include <system_error>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -92,6 +93,14 @@ constexpr auto kSelectStamp = u"select STAMP from sindex_source_stamp where ID=?
 constexpr auto kWriteStamp = u"insert or replace into sindex_source_stamp (ID,STAMP) values (?,?)";
 constexpr qint64 kPositionStamp = 1;
 constexpr qint64 kItemStamp = 2;
+// Under ID 3: the version of the rule that puts an item's text together (kItemTextRules). It is
+// written in the transaction of the texts; a build that finds another version, or none, derives
+// every item text again and writes those that differ.
+constexpr qint64 kItemRulesStamp = 3;
+// 1: the words of all positions, then the item's own, then its rename's.
+// 2: the words of the first position, then the item's own, its rename's, then those of the
+// other positions: the form of a word met first in that order is the one kept.
+constexpr qint64 kItemTextRules = 2;
 constexpr auto kPositionSegments = u"select level,idx,start_block,leaves_end_block,end_block,root "
                                    u"from sindex_pitem_segdir order by level,idx";
 constexpr auto kItemSegments = u"select level,idx,start_block,leaves_end_block,end_block,root "
@@ -481,7 +490,9 @@ public:
     std::uint64_t seed() const { return m_seed; }
 
     // `positionsStamped` and `itemsStamped`: whether the stamp vouches for the stored texts.
-    void run(bool positionsStamped, bool itemsStamped) {
+    // `itemRulesCurrent`: whether the item source rows were written under today's item rule.
+    void run(bool positionsStamped, bool itemsStamped, bool itemRulesCurrent) {
+        m_itemRulesCurrent = itemRulesCurrent;
         // Without any item source rows every item with positions is derived: its position
         // words are gathered during the position pass, which spares reading all positions a
         // second time sorted by item.
@@ -496,6 +507,10 @@ public:
         deriveItems();
         purge(kDeletePosition, kDeletePositionSource, m_gonePositions, m_gonePositionSources);
         purge(kDeleteItem, kDeleteItemSource, m_goneItems, m_goneItemSources);
+        if (!m_itemRulesCurrent) {
+            Statement st = m_db.prepare(kWriteStamp);
+            st.bind(1, kItemRulesStamp).bind(2, kItemTextRules).run();
+        }
     }
 
 private:
@@ -570,7 +585,9 @@ private:
                     if (itemId > 0)
                         m_itemSources.add(itemId, sources);
                 }
-                const qint64 gatherInto = m_gatherItemWords && itemId > 0 && hasText ? itemId : 0;
+                // Every position of an item is gathered, one without words too: the first of
+                // them decides where the item's own words go.
+                const qint64 gatherInto = m_gatherItemWords && itemId > 0 ? itemId : 0;
                 known.take(sourceRows, id);
                 bool needsText;
                 if (stamped) {
@@ -683,7 +700,8 @@ private:
             sources = combine(sources,
                               renamed ? hashSource(renames.st, 1, m_seed) : finalMix(m_seed + 2));
             const bool vouched =
-                stamped ? known.vouchesFor(sources) : known.vouchesFor(sources, old, m_seed);
+                m_itemRulesCurrent &&
+                (stamped ? known.vouchesFor(sources) : known.vouchesFor(sources, old, m_seed));
             if (!vouched)
                 m_stale.push_back({id, sources});
         }
@@ -699,22 +717,30 @@ private:
         std::uint64_t sources;
     };
 
-    // Merges the words in m_words into those gathered for the item so far. Each item keeps its
-    // words in order, one space before each, as a position text is written; forms met earlier
-    // win, as they do when the positions are added one after another in row-key order. Words
-    // of a position text hold no space.
+    // Takes the words in m_words, those of a position of the item, into what is gathered for
+    // the item. The item's text begins with its first position's words (positions come in
+    // row-key order) and goes on with its own and its rename's, and only then with the words of
+    // its other positions: so the first position's words are kept apart from the others'.
+    // Each part keeps its words in order, one space before each, as a position text is
+    // written; forms met earlier win, as they do when the positions are added one after
+    // another. Words of a position text hold no space.
     void gatherItemWords(qint64 itemId) {
+        GatheredWords &gathered = m_itemWords[itemId];
+        if (!gathered.started) {
+            gathered.started = true;
+            m_words.writePositionText(gathered.first);
+            return;
+        }
         if (m_words.size() == 0)
             return;
-        QByteArray &gathered = m_itemWords[itemId];
-        if (gathered.isEmpty()) {
-            m_words.writePositionText(gathered);
+        if (gathered.others.isEmpty()) {
+            m_words.writePositionText(gathered.others);
             return;
         }
         m_itemScratch.clear();
-        m_itemScratch.addOrderedWords(gathered);
+        m_itemScratch.addOrderedWords(gathered.others);
         if (m_itemScratch.merge(m_words))
-            m_itemScratch.writePositionText(gathered);
+            m_itemScratch.writePositionText(gathered.others);
     }
 
     void deriveItems() {
@@ -740,10 +766,13 @@ private:
         Statement stored = m_db.prepare(kSelectStoredItem);
         for (const StaleItem &stale : m_stale) {
             m_words.clear();
+            // The first position, the item's own words and its rename's, the other positions.
             positions.bind(1, stale.id);
-            while (positions.step())
+            bool more = positions.step();
+            if (more) {
                 addPositionWords(positions);
-            positions.reset();
+                more = positions.step();
+            }
             item.bind(1, stale.id);
             if (item.step())
                 addItemWords(item, 0);
@@ -752,6 +781,9 @@ private:
             if (rename.step())
                 addWords(rename, 0, Separators::Item);
             rename.reset();
+            for (; more; more = positions.step())
+                addPositionWords(positions);
+            positions.reset();
             stored.bind(1, stale.id);
             m_old.resize(0);
             if (stored.step())
@@ -785,12 +817,19 @@ private:
                 }
                 continue;
             }
+            // The first position, the item's own words and its rename's, the other positions.
             m_words.clear();
+            addPositionWords(positions.st);
+            positions.next();
+            addOwnWords(items, renames, itemId);
             for (; !positions.ended && positions.st.columnType(0) == SQLITE_INTEGER &&
                    positions.id() == itemId;
                  positions.next())
                 addPositionWords(positions.st);
-            finishItemWith(items, renames, storedRows, *stale);
+            m_old.resize(0);
+            storedRows.take(itemId,
+                            [this](const Statement &row) { m_old.append(row.columnUtf8(1)); });
+            finishItem(*stale);
             ++stale;
         }
     }
@@ -835,20 +874,24 @@ private:
             }
             return false;
         };
-        // On the second thread: the words gathered for the item, then its own and its
-        // rename's.
+        // On the second thread: the words of the item's first position, its own and its
+        // rename's, then those gathered from its other positions.
         const auto deriveBatch = [this](ItemBatch &batch) {
             for (ItemRow &row : batch.rows) {
                 m_words.clear();
-                const auto gathered = m_itemWords.find(row.id);
-                if (gathered != m_itemWords.end()) {
-                    m_words.addOrderedWords(gathered->second);
-                    gathered->second = QByteArray();
-                }
+                GatheredWords gathered;
+                if (const auto it = m_itemWords.find(row.id); it != m_itemWords.end())
+                    gathered = std::exchange(it->second, GatheredWords());
+                m_words.addOrderedWords(gathered.first);
                 for (const Span &text : {row.own, row.rename}) {
                     if (text.size >= 0)
                         m_words.addWords(validUtf8(text.in(batch.bytes), m_valid),
                                          Separators::Item);
+                }
+                if (!gathered.others.isEmpty()) {
+                    m_itemScratch.clear();
+                    m_itemScratch.addOrderedWords(gathered.others);
+                    m_words.merge(m_itemScratch);
                 }
                 m_words.writeItemText(m_content);
                 row.content = append(batch.bytes, m_content);
@@ -881,12 +924,8 @@ private:
         m_words.addWords(validUtf8(st.columnUtf8(column), m_valid), separators);
     }
 
-    // Writes the item text gathered in m_words against the stored one in m_old.
-    // Adds the item's own words and its rename to the position words gathered in m_words,
-    // reads the text stored for it and finishes it. The cursors run in item order.
-    void finishItemWith(Cursor &items, Cursor &renames, OrderedRows &storedRows,
-                        const StaleItem &stale) {
-        const qint64 itemId = stale.id;
+    // Adds the item's own words and its rename's to m_words. The cursors run in item order.
+    void addOwnWords(Cursor &items, Cursor &renames, qint64 itemId) {
         while (!items.ended && items.id() < itemId)
             items.next();
         while (!renames.ended && renames.id() < itemId)
@@ -895,11 +934,9 @@ private:
             addItemWords(items.st, 1);
         if (!renames.ended && renames.id() == itemId)
             addWords(renames.st, 1, Separators::Item);
-        m_old.resize(0);
-        storedRows.take(itemId, [this](const Statement &row) { m_old.append(row.columnUtf8(1)); });
-        finishItem(stale);
     }
 
+    // Writes the item text gathered in m_words against the stored one in m_old.
     void finishItem(const StaleItem &stale) {
         m_words.writeItemText(m_content);
         writeItem(stale.id, stale.sources, m_content, m_old);
@@ -1004,7 +1041,13 @@ private:
     ItemSourceMap m_itemSources;
     // Set for a build without item source rows: see gatherItemWords.
     bool m_gatherItemWords = false;
-    std::unordered_map<qint64, QByteArray> m_itemWords;
+    struct GatheredWords {
+        bool started = false; // the first position was met
+        QByteArray first;     // its words
+        QByteArray others;    // the words of the item's other positions
+    };
+    std::unordered_map<qint64, GatheredWords> m_itemWords;
+    bool m_itemRulesCurrent = true;
     std::vector<StaleItem> m_stale; // in row-key order
     std::vector<qint64> m_gonePositions;
     std::vector<qint64> m_gonePositionSources;
@@ -1049,6 +1092,12 @@ bool stampAgrees(SqliteConnection &db, qint64 id, QStringView segments, std::uin
     return st.step() && std::uint64_t(st.columnInt64(0)) == segmentStamp(db, segments, seed);
 }
 
+bool itemRulesCurrent(SqliteConnection &db) {
+    Statement st = db.prepare(kSelectStamp);
+    st.bind(1, kItemRulesStamp);
+    return st.step() && st.columnInt64(0) == kItemTextRules;
+}
+
 void stamp(SqliteConnection &db, std::uint64_t seed) {
     db.exec(u"BEGIN;");
     Statement st = db.prepare(kWriteStamp);
@@ -1080,7 +1129,7 @@ void buildSearchIndex(SqliteConnection &db, const ProgressFn &report) {
             IndexMerge merge(db, report);
             seed = merge.seed();
             merge.run(stampAgrees(db, kPositionStamp, kPositionSegments, seed),
-                      stampAgrees(db, kItemStamp, kItemSegments, seed));
+                      stampAgrees(db, kItemStamp, kItemSegments, seed), itemRulesCurrent(db));
         }
         db.exec(u"COMMIT;");
         began = false;

@@ -4,6 +4,7 @@
 #include "db/sqlite_connection.h"
 #include "search/index_build.h"
 #include "search/index_text.h"
+#include "search/search_query.h"
 
 #include <QCollator>
 #include <QFile>
@@ -238,6 +239,200 @@ TEST_P(IndexContentTest, BuildsTheTextsOfPositionsAndItems) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, IndexContentTest, ::testing::ValuesIn(kContentCases),
                          [](const auto &info) { return std::string(info.param.name); });
+
+// ---- the order of an item's sources -----------------------------------------------------
+
+namespace {
+
+// An item's text is made from its first position's words (in row-key order), then its own,
+// then its rename's, then the words of its other positions: a word's form is the one met
+// first in that order. Each case is item 10; the expected text is written out.
+struct ItemOrderCase {
+    const char *name;
+    const char *fixture;
+    const char *text;
+};
+
+void PrintTo(const ItemOrderCase &c, std::ostream *os) {
+    *os << c.name;
+}
+
+const ItemOrderCase kItemOrderCases[] = {
+    {"NameBeforeALaterOffer",
+     R"sql(
+        insert into zx_item (ID, PN, DESCR) values (10, 'жёсткий', 'диск');
+        insert into zx_pitem (ID, ITEMID, PN, VENDCODE, DESCR) values (100, 10, '', '', 'Ноутбук quoted 450');
+        insert into zx_pitem (ID, ITEMID, PN, VENDCODE, DESCR) values (101, 10, '', '', 'процессор ДИСК intel');
+     )sql",
+     "450 intel quoted диск жёсткий Ноутбук процессор"},
+    {"NameBeforeALaterOfferAscii",
+     R"sql(
+        insert into zx_item (ID, PN, DESCR) values (10, 'Drive', 'x');
+        insert into zx_pitem (ID, ITEMID, PN, VENDCODE, DESCR) values (100, 10, 'y', '', '');
+        insert into zx_pitem (ID, ITEMID, PN, VENDCODE, DESCR) values (101, 10, 'DRIVE', '', 'Z');
+     )sql",
+     "Drive x y Z"},
+    {"FirstOfferBeforeTheName",
+     R"sql(
+        insert into zx_item (ID, PN, DESCR) values (10, 'sata', 'ДИСК');
+        insert into zx_pitem (ID, ITEMID, PN, VENDCODE, DESCR) values (100, 10, 'SATA', '', 'диск');
+        insert into zx_pitem (ID, ITEMID, PN, VENDCODE, DESCR) values (101, 10, 'Sata', '', 'Диск');
+     )sql",
+     "SATA диск"},
+    {"RenameBeforeALaterOffer",
+     R"sql(
+        insert into zx_item (ID, PN, DESCR) values (10, 'hdd', '');
+        insert into user_item (ID, PN, DESCR) values (10, 'Диск', 'Ssd');
+        insert into zx_pitem (ID, ITEMID, PN, VENDCODE, DESCR) values (100, 10, 'x', '', '');
+        insert into zx_pitem (ID, ITEMID, PN, VENDCODE, DESCR) values (101, 10, 'ДИСК', 'SSD', 'HDD');
+     )sql",
+     "hdd Ssd x Диск"},
+    // The first offer wins over the rename; the name over a later offer of the same word.
+    {"FirstOfferBeforeTheRename",
+     R"sql(
+        insert into zx_item (ID, PN, DESCR) values (10, 'Кабель', '');
+        insert into user_item (ID, PN, DESCR) values (10, 'SSD', 'КАБЕЛЬ');
+        insert into zx_pitem (ID, ITEMID, PN, VENDCODE, DESCR) values (100, 10, 'ssd', '', '');
+        insert into zx_pitem (ID, ITEMID, PN, VENDCODE, DESCR) values (101, 10, 'кабель', '', 'SSD');
+     )sql",
+     "ssd Кабель"},
+    // The first position is the one with the lowest row key, not the first inserted, and it
+    // counts although it has no words: the name comes before every offer with words.
+    {"FirstPositionByRowKeyWithoutWords",
+     R"sql(
+        insert into zx_item (ID, PN, DESCR) values (10, 'Память', 'ddr');
+        insert into zx_pitem (ID, ITEMID, PN, VENDCODE, DESCR) values (300, 10, 'ПАМЯТЬ', '', 'DDR');
+        insert into zx_pitem (ID, ITEMID, PN, VENDCODE, DESCR) values (200, 10, 'память', '', 'Ddr');
+        insert into zx_pitem (ID, ITEMID, PN, VENDCODE, DESCR) values (150, 10, 'x', NULL, 'y');
+     )sql",
+     "ddr Память"},
+    {"FirstPositionByRowKey",
+     R"sql(
+        insert into zx_item (ID, PN, DESCR) values (10, 'Память', 'ddr');
+        insert into zx_pitem (ID, ITEMID, PN, VENDCODE, DESCR) values (300, 10, 'ПАМЯТЬ', '', 'DDR');
+        insert into zx_pitem (ID, ITEMID, PN, VENDCODE, DESCR) values (200, 10, 'память', '', 'Ddr');
+     )sql",
+     "Ddr память"},
+};
+
+// Items with positions of their own beside item 10, so that a build which derives item 10
+// alone looks its positions up one item at a time.
+constexpr const char *kOtherItems = R"sql(
+    insert into zx_item (ID, PN, DESCR) values (21, 'a', 'b'), (22, 'c', 'd'), (23, 'e', 'f'),
+        (24, 'g', 'h'), (25, 'i', 'j');
+    insert into zx_pitem (ID, ITEMID, PN, VENDCODE, DESCR)
+        values (1021, 21, 'p', 'q', 'r'), (1022, 22, 'p', 'q', 'r'), (1023, 23, 'p', 'q', 'r'),
+        (1024, 24, 'p', 'q', 'r'), (1025, 25, 'p', 'q', 'r');
+)sql";
+
+class ItemOrderTest : public IndexBuildTest, public ::testing::WithParamInterface<ItemOrderCase> {};
+
+} // namespace
+
+// The same text whichever way the build comes to it: a first build (the words gathered while
+// the positions pass), a build that derives the one item (its positions looked up by item), and
+// one that derives every item (one pass over the positions sorted by item).
+TEST_P(ItemOrderTest, FormMetFirstAcrossPositionsNameAndRename) {
+    db.exec(QString::fromUtf8(GetParam().fixture));
+    db.exec(QString::fromUtf8(kOtherItems));
+    const QString expected = QString::fromUtf8(GetParam().text);
+    buildSearchIndex(db, {});
+    EXPECT_EQ(items().at(10), expected) << "first build";
+
+    const struct {
+        const char *path;
+        const char *stale;
+    } rebuilds[] = {
+        {"one item derived", "update sindex_source_item set SOURCE = SOURCE + 1 where ID = 10"},
+        {"every item derived", "update sindex_source_item set SOURCE = SOURCE + 1"},
+    };
+    for (const auto &rebuild : rebuilds) {
+        SCOPED_TRACE(rebuild.path);
+        db.exec(u"update sindex_item set CONTENT = 'stale' where rowid = 10"_s);
+        db.exec(QString::fromUtf8(rebuild.stale));
+        buildSearchIndex(db, {});
+        EXPECT_EQ(items().at(10), expected);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ItemOrderTest, ::testing::ValuesIn(kItemOrderCases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// A file whose item texts an older rule made (all positions first, then the item's own words)
+// is put right by the next build, although no source changed: the rule's version is kept with
+// the build's record. Only the texts that differ are written. A catalogue search for the
+// lower-case word then finds the item.
+TEST_F(IndexBuildTest, TextsOfAnOlderItemRuleAreDerivedAgain) {
+    const char *catalogue = R"sql(
+        insert into zx_item (ID, PN, DESCR) values (10, 'жёсткий', 'диск'), (20, 'Cpu', 'x');
+        insert into zx_pitem (ID, ITEMID, PN, VENDCODE, DESCR) values (100, 10, '', '', 'Ноутбук quoted 450');
+        insert into zx_pitem (ID, ITEMID, PN, VENDCODE, DESCR) values (101, 10, '', '', 'процессор ДИСК intel');
+        insert into zx_pitem (ID, ITEMID, PN, VENDCODE, DESCR) values (102, 20, 'CPU', '', 'y');
+    )sql";
+    const QString oldText = u"450 intel quoted ДИСК жёсткий Ноутбук процессор"_s;
+    const QString newText = u"450 intel quoted диск жёсткий Ноутбук процессор"_s;
+    db.exec(QString::fromUtf8(catalogue));
+    buildSearchIndex(db, {});
+    ASSERT_EQ(items().at(10), newText);
+    const QString version =
+        test::queryText(db.fileName(), u"select STAMP from sindex_source_stamp where ID = 3"_s);
+    ASSERT_FALSE(version.isEmpty());
+
+    // What the older rule left behind: its text, and a record of it that vouches for the text
+    // (the record of a file in which the rule gives that very text), without the version.
+    SqliteConnection other(dir.file(u"other.dat"_s));
+    other.open();
+    createSchema(other);
+    createFullTextTables(other);
+    other.exec(u"insert into zx_item (ID, PN, DESCR) values (10, '', '');"
+               u"insert into zx_pitem (ID, ITEMID, PN, VENDCODE, DESCR) values "
+               u"(100, 10, '', '', 'Ноутбук quoted 450 процессор ДИСК intel жёсткий')"_s);
+    buildSearchIndex(other, {});
+    {
+        Statement text = other.prepare(u"select CONTENT from sindex_item where rowid = 10"_s);
+        ASSERT_TRUE(text.step());
+        ASSERT_EQ(text.columnText(0), oldText);
+    }
+    Statement hash = other.prepare(u"select CONTENT from sindex_source_item where ID = 10"_s);
+    ASSERT_TRUE(hash.step());
+    const qint64 oldTextHash = hash.columnInt64(0);
+    hash = Statement();
+    other.close();
+
+    const auto leaveOldRuleBehind = [&] {
+        Statement st = db.prepare(u"update sindex_item set CONTENT = ? where rowid = 10"_s);
+        st.bind(1, oldText).run();
+        st = db.prepare(u"update sindex_source_item set CONTENT = ? where ID = 10"_s);
+        st.bind(1, oldTextHash).run();
+        db.exec(u"delete from sindex_source_stamp where ID = 3"_s);
+    };
+
+    // With today's version in place the record vouches for the text, which stays: so it is
+    // the version that makes the next build derive the texts again.
+    leaveOldRuleBehind();
+    {
+        Statement st = db.prepare(u"insert into sindex_source_stamp (ID, STAMP) values (3, ?)"_s);
+        st.bind(1, version).run();
+    }
+    EXPECT_EQ(buildLoggingWrites(), Writes{});
+    EXPECT_EQ(items().at(10), oldText);
+
+    leaveOldRuleBehind();
+    EXPECT_EQ(buildLoggingWrites(), (Writes{{u"sindex_item"_s, 10}}));
+    EXPECT_EQ(items().at(10), newText);
+    EXPECT_EQ(items().at(20), u"CPU x y"_s);
+    EXPECT_EQ(
+        test::queryText(db.fileName(), u"select STAMP from sindex_source_stamp where ID = 3"_s),
+        version);
+    EXPECT_EQ(buildLoggingWrites(), Writes{});
+
+    SearchRequest request;
+    request.SearchString = u"диск"_s;
+    request.SearchMode = SearchRequest::Index;
+    const SearchResult found = searchCatalog(db, request);
+    ASSERT_EQ(found.size(), 1);
+    EXPECT_EQ(found.cell(0, 0), u"10"_s);
+}
 
 // ---- incremental builds ----------------------------------------------------------------
 
@@ -731,8 +926,8 @@ TEST_F(IndexBuildTest, ItemTextsAreTheSameGatheredOrReadByItem) {
 }
 
 // Many positions, read and written in several batches while their words are made alongside:
-// every text is the one the rule gives for its row, and each item's text holds its positions'
-// words in row-key order of the positions, then its own and its rename's.
+// every text is the one the rule gives for its row, and each item's text holds its first
+// position's words, its own, its rename's, then its other positions' in row-key order.
 TEST_F(IndexBuildTest, ManyPositionsGiveTheTextsOfTheRule) {
     // No "+", ";" or "|": then an item's text is the item rule over all its raw texts.
     const QStringList vocabulary = {u"SATA"_s,  u"sata"_s,    u"Sata"_s,  u"Диск"_s, u"диск"_s,
@@ -747,7 +942,8 @@ TEST_F(IndexBuildTest, ManyPositionsGiveTheTextsOfTheRule) {
     };
     constexpr int kItems = 700, kPositions = 6000;
     std::map<qint64, QString> itemRaw, renameRaw, positionRaw;
-    std::map<qint64, QString> accumulated; // by item, positions in row-key order
+    // By item, positions in row-key order: the first one's raw text, and the others'.
+    std::map<qint64, QString> firstPosition, otherPositions;
     db.exec(u"BEGIN"_s);
     db.exec(u"insert into zx_vendor values (1, 'Acme'), (2, '')"_s);
     Statement item =
@@ -774,7 +970,10 @@ TEST_F(IndexBuildTest, ManyPositionsGiveTheTextsOfTheRule) {
         position.bind(6, id % 2 ? 1 : 2).run();
         position.reset();
         positionRaw[id] = pn + u' ' + code + u' ' + descr + (id % 2 ? u" Acme"_s : QString());
-        accumulated[itemId] += u' ' + positionRaw[id];
+        if (firstPosition.count(itemId))
+            otherPositions[itemId] += u' ' + positionRaw[id];
+        else
+            firstPosition[itemId] = positionRaw[id];
     }
     item = Statement();
     rename = Statement();
@@ -787,12 +986,14 @@ TEST_F(IndexBuildTest, ManyPositionsGiveTheTextsOfTheRule) {
     IndexRows expectedPositions, expectedItems;
     for (const auto &[id, raw] : positionRaw)
         expectedPositions[id] = positionIndexText(raw, collator);
-    for (const auto &[id, positionsText] : accumulated) {
+    // The first position, the item's own text, its rename, the other positions.
+    for (const auto &[id, first] : firstPosition) {
         if (id > kItems)
             continue; // no catalogue row: no index row
-        QString all = positionsText + u' ' + itemRaw[id];
+        QString all = first + u' ' + itemRaw[id];
         if (renameRaw.count(id))
             all += u' ' + renameRaw[id];
+        all += otherPositions[id];
         expectedItems[id] = itemIndexText(all, collator);
     }
     EXPECT_EQ(positions(), expectedPositions);
