@@ -728,19 +728,23 @@ private:
         GatheredWords &gathered = m_itemWords[itemId];
         if (!gathered.started) {
             gathered.started = true;
-            m_words.writePositionText(gathered.first);
+            m_words.writePositionText(m_gathering);
+            gathered.keep(m_gathering, {});
             return;
         }
         if (m_words.size() == 0)
             return;
-        if (gathered.others.isEmpty()) {
-            m_words.writePositionText(gathered.others);
-            return;
+        const QByteArrayView others = gathered.others();
+        if (others.isEmpty()) {
+            m_words.writePositionText(m_gathering);
+        } else {
+            m_itemScratch.clear();
+            m_itemScratch.addOrderedWords(others);
+            if (!m_itemScratch.merge(m_words))
+                return;
+            m_itemScratch.writePositionText(m_gathering);
         }
-        m_itemScratch.clear();
-        m_itemScratch.addOrderedWords(gathered.others);
-        if (m_itemScratch.merge(m_words))
-            m_itemScratch.writePositionText(gathered.others);
+        gathered.keep(gathered.first(), m_gathering);
     }
 
     void deriveItems() {
@@ -882,15 +886,15 @@ private:
                 GatheredWords gathered;
                 if (const auto it = m_itemWords.find(row.id); it != m_itemWords.end())
                     gathered = std::exchange(it->second, GatheredWords());
-                m_words.addOrderedWords(gathered.first);
+                m_words.addOrderedWords(gathered.first());
                 for (const Span &text : {row.own, row.rename}) {
                     if (text.size >= 0)
                         m_words.addWords(validUtf8(text.in(batch.bytes), m_valid),
                                          Separators::Item);
                 }
-                if (!gathered.others.isEmpty()) {
+                if (!gathered.others().isEmpty()) {
                     m_itemScratch.clear();
-                    m_itemScratch.addOrderedWords(gathered.others);
+                    m_itemScratch.addOrderedWords(gathered.others());
                     m_words.merge(m_itemScratch);
                 }
                 m_words.writeItemText(m_content);
@@ -1041,10 +1045,30 @@ private:
     ItemSourceMap m_itemSources;
     // Set for a build without item source rows: see gatherItemWords.
     bool m_gatherItemWords = false;
+    // The words of the item's first position, then those of its others, in one array.
     struct GatheredWords {
+        QByteArray words;
+        qint32 firstSize = 0;
         bool started = false; // the first position was met
-        QByteArray first;     // its words
-        QByteArray others;    // the words of the item's other positions
+
+        QByteArrayView first() const { return QByteArrayView(words).first(firstSize); }
+        QByteArrayView others() const { return QByteArrayView(words).sliced(firstSize); }
+        // Replaces the words, in an array of their exact size: a quarter of a million items
+        // keep theirs until the item pass, and a growing array's spare room would add a third.
+        void keep(QByteArrayView firstWords, QByteArrayView otherWords) {
+            const qsizetype size = firstWords.size() + otherWords.size();
+            QByteArray kept;
+            if (size > 0) {
+                kept = QByteArray(size, Qt::Uninitialized);
+                if (!firstWords.isEmpty())
+                    std::memcpy(kept.data(), firstWords.data(), std::size_t(firstWords.size()));
+                if (!otherWords.isEmpty())
+                    std::memcpy(kept.data() + firstWords.size(), otherWords.data(),
+                                std::size_t(otherWords.size()));
+            }
+            firstSize = qint32(firstWords.size());
+            words = std::move(kept);
+        }
     };
     std::unordered_map<qint64, GatheredWords> m_itemWords;
     bool m_itemRulesCurrent = true;
@@ -1059,6 +1083,7 @@ private:
     QByteArray m_valid;
     QByteArray m_content;
     QByteArray m_old;
+    QByteArray m_gathering; // on the second thread
 };
 
 qint64 pragmaValue(SqliteConnection &db, QStringView name) {
