@@ -5,6 +5,7 @@
 #include "db/schema.h"
 #include "db/tdm.h"
 #include "display/display_texts.h"
+#include "export/export_file.h"
 #include "export/export_profile_list.h"
 #include "export/export_request_builder.h"
 #include "export/export_thread.h"
@@ -21,6 +22,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <memory>
 
 #include <cstdio>
@@ -440,20 +442,37 @@ ExportCommand parseExport(QStringList args) {
         c.profile = profile->toInt(&ok);
         if (!ok || c.profile < 0)
             throw UsageError{u"--profile needs a profile number (0 is the default): "_s + *profile};
+        // Profile N is setting 5000 + N, which must stay a setting number.
+        if (c.profile > std::numeric_limits<int>::max() - TExportProfileList::kDefaultProfile)
+            throw UsageError{u"--profile "_s + *profile + u" is out of range"_s};
     }
     return c;
 }
 
 // Exports with a stored profile the way the export window does right after loading it.
 int commandExport(TDM &dm, const ExportCommand &c, QTextStream &out, QTextStream &err) {
-    const int number = TExportProfileList::kDefaultProfile + c.profile;
-    if (number >= TExportProfileList::kDefaultProfile + TExportProfileList(dm.Connection).count()) {
+    if (exportTargetIsDatabase(c.outFile, dm.FDatabaseLocation)) {
+        err << "vexlo-cli: will not export over the database file " << dm.FDatabaseLocation
+            << " (--out " << c.outFile << "); nothing was written\n";
+        return Failure;
+    }
+    if (c.profile >= TExportProfileList(dm.Connection).count()) {
         err << "vexlo-cli: there is no export profile " << c.profile << "\n";
         return Failure;
     }
+    const int number = TExportProfileList::kDefaultProfile + c.profile;
+    const QDate today = QDate::currentDate();
     // The fixed prices of the request point into the controls: they outlive the worker.
-    const TExportControls controls =
-        controlsOfStoredProfile(dm.Connection, number, QDate::currentDate());
+    const TExportControls controls = controlsOfStoredProfile(dm.Connection, number, today);
+    if (!controls.RatesDay.isValid()) {
+        err << "vexlo-cli: no exchange rates are stored; prices are converted at 30 roubles per "
+               "US dollar and 40 per euro\n";
+    } else if (controls.RatesDay != today) {
+        err << "vexlo-cli: no exchange rates for today; those of "
+            << controls.RatesDay.toString(u"dd.MM.yyyy"_s) << " are used (USD "
+            << formatFloat(controls.UsdCurrency) << ", EUR " << formatFloat(controls.EurCurrency)
+            << ")\n";
+    }
     auto *worker = new TExportPriceThread;
     worker->DatabaseLocation = dm.FDatabaseLocation;
     worker->FileSaveName = c.outFile;

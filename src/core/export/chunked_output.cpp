@@ -43,9 +43,17 @@ void ChunkedOutput::flush() {
 }
 
 void ChunkedOutput::writeNow(QByteArrayView bytes) {
-    if (m_device.write(bytes.data(), bytes.size()) != bytes.size())
-        throw ExportWriteError("the export file could not be written: " +
-                               m_device.errorString().toStdString());
+    // A file that runs out of room takes part of a piece without an error; writing the rest
+    // then fails with the system's reason ("No space left on device"), which is what the
+    // message should say rather than "Unknown error".
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const qint64 written = m_device.write(bytes.data() + done, bytes.size() - done);
+        if (written <= 0)
+            throw ExportWriteError("the export file could not be written: " +
+                                   m_device.errorString().toStdString());
+        done += qsizetype(written);
+    }
 }
 
 } // namespace vexlo

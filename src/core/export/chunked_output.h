@@ -1,7 +1,7 @@
 #pragma once
 // Collects the bytes of an export file and hands them to the device in large pieces, so a
 // catalogue of many rows costs few device writes. Throws ExportWriteError when the device
-// takes less than it was given.
+// refuses data, with the device's reason.
 
 #include <QByteArray>
 #include <QByteArrayView>

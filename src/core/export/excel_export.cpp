@@ -98,7 +98,22 @@ std::vector<RowOutline> outlineOfRows(const TFormattedRows &rows) {
 
 } // namespace
 
+QString tooManyExcelColumnsText(int columns) {
+    return u"an Excel 97-2003 sheet holds at most %1 columns; this export has %2"_s
+        .arg(kExcelMaxColumns)
+        .arg(columns);
+}
+
 void writeExcelExport(const TFormattedRows &rows, const TExportLayout &layout, QIODevice &out) {
+    static_assert(kExcelMaxColumns == Biff8Workbook::MaxColumns);
+    const int columns = rows.empty() ? 0 : int(std::max<qsizetype>(rows.front().size() - 1, 0));
+    int widestRow = columns;
+    for (const QStringList &row : rows)
+        widestRow = std::max(widestRow, int(row.size()) - 1);
+    // Cutting the columns off would report a success for a price list without its prices.
+    if (widestRow > kExcelMaxColumns)
+        throw ExportWriteError(tooManyExcelColumnsText(widestRow).toStdString());
+
     Biff8Workbook book;
     for (int i = 0; i < 8; ++i)
         book.setPaletteColour(FirstFillEntry + i, quint32(layout.ExcelColorPalette[size_t(i)]));
@@ -109,12 +124,6 @@ void writeExcelExport(const TFormattedRows &rows, const TExportLayout &layout, Q
         fonts[s] = book.addFont(style.Font, style.FontSize, quint32(style.FontColor));
     }
 
-    const int columns = rows.empty() ? 0 : int(std::max<qsizetype>(rows.front().size() - 1, 0));
-    int widestRow = columns;
-    for (const QStringList &row : rows)
-        widestRow = std::max(widestRow, int(row.size()) - 1);
-    widestRow = std::min(widestRow, Biff8Workbook::MaxColumns);
-
     std::vector<Alignment> alignments(size_t(widestRow), Alignment::General);
     for (int c = 0; c < widestRow && c < layout.ColumnsAlignment.size(); ++c)
         alignments[size_t(c)] = alignmentOf(layout.ColumnsAlignment.at(c));
@@ -123,7 +132,7 @@ void writeExcelExport(const TFormattedRows &rows, const TExportLayout &layout, Q
     // cells a longer row has beyond them.
     std::array<std::vector<int>, 8> styledXf;
     for (size_t s = 0; s < styledXf.size(); ++s) {
-        for (int c = 0; c < std::min(columns, widestRow); ++c)
+        for (int c = 0; c < columns; ++c)
             styledXf[s].push_back(
                 book.cellFormat(fonts[s], alignments[size_t(c)], FirstFillEntry + int(s)));
     }
@@ -146,14 +155,8 @@ void writeExcelExport(const TFormattedRows &rows, const TExportLayout &layout, Q
             book.setColumnWidth(c, ok ? std::clamp(characters, 0, 255) * 256 : 0);
         }
     };
-    if (rows.empty())
-        startSheet(0);
 
-    // A sheet holds 65536 rows; a longer export goes on in further sheets.
-    for (size_t r = 0; r < rows.size(); ++r) {
-        const int sheetRow = int(r % Biff8Workbook::MaxRows);
-        if (sheetRow == 0)
-            startSheet(int(r / Biff8Workbook::MaxRows));
+    auto writeRow = [&](size_t r, int sheetRow) {
         const QStringList &row = rows[r];
         const int style = styleOfTag(row.value(0));
         Biff8Workbook::RowOptions options;
@@ -162,8 +165,8 @@ void writeExcelExport(const TFormattedRows &rows, const TExportLayout &layout, Q
         options.heightTwips = rowHeightTwips(layout.Styles[size_t(style)].FontSize);
         book.beginRow(sheetRow, options);
 
-        const int cells = std::min(int(row.size()) - 1, Biff8Workbook::MaxColumns);
-        const int last = std::max(cells, std::min(columns, widestRow));
+        const int cells = int(row.size()) - 1;
+        const int last = std::max(cells, columns);
         for (int c = 0; c < last; ++c) {
             const bool styled = c < columns;
             const int xf = styled ? styledXf[size_t(style)][size_t(c)] : plainXf[size_t(c)];
@@ -190,6 +193,23 @@ void writeExcelExport(const TFormattedRows &rows, const TExportLayout &layout, Q
             if (!written && styled)
                 book.writeBlank(c, xf);
         }
+    };
+
+    if (rows.empty())
+        startSheet(0);
+    // A sheet holds 65536 rows; a longer export goes on in further sheets, each opening with
+    // the column header row again so that its columns can be read on their own.
+    const bool repeatHeader = !rows.empty() && rows.front().value(0) == u"h0";
+    int sheet = -1;
+    int sheetRow = Biff8Workbook::MaxRows;
+    for (size_t r = 0; r < rows.size(); ++r) {
+        if (sheetRow == Biff8Workbook::MaxRows) {
+            startSheet(++sheet);
+            sheetRow = 0;
+            if (sheet > 0 && repeatHeader)
+                writeRow(0, sheetRow++);
+        }
+        writeRow(r, sheetRow++);
     }
     book.save(out);
 }

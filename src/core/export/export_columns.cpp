@@ -1,5 +1,6 @@
 #include "export_columns.h"
 
+#include "export_numbers.h"
 #include "text/lenient_number.h"
 
 using namespace Qt::StringLiterals;
@@ -123,11 +124,12 @@ TParsedColumns parseColumns(const std::vector<TColumnDefinition> &columns) {
 
 QString buildPriceToken(const QString &currency, double percent, double fixed) {
     QString token = u"%PRICE:"_s + currency;
-    // formatFloat writes the shortest form with "." whatever the locale.
+    // The shortest plain form with "." whatever the locale, never an exponent.
     if (percent != 0)
-        token += u':' + (percent > 0 ? u"+"_s : QString()) + formatFloat(percent) + u"PCNT"_s;
+        token +=
+            u':' + (percent > 0 ? u"+"_s : QString()) + formatProfileNumber(percent) + u"PCNT"_s;
     if (fixed != 0)
-        token += u':' + (fixed > 0 ? u"+"_s : QString()) + formatFloat(fixed);
+        token += u':' + (fixed > 0 ? u"+"_s : QString()) + formatProfileNumber(fixed);
     return token + u'%';
 }
 

@@ -1,9 +1,12 @@
 #include "export_profile.h"
 
 #include "display/display_texts.h"
+#include "export_numbers.h"
 #include "text/comma_list.h"
 #include "text/key_value_list.h"
 #include "text/lenient_number.h"
+
+#include <QLocale>
 
 using namespace Qt::StringLiterals;
 
@@ -109,8 +112,8 @@ std::vector<TColumnDefinition> decodeColumns(QStringView text) {
 QString encodeCategoryStates(const std::vector<TCategoryState> &states) {
     QStringList items;
     for (const TCategoryState &s : states)
-        items << QString::number(s.Id) + u':' + boolText(s.Checked) + u':' + formatFloat(s.Fixed) +
-                     u':' + formatFloat(s.Percent);
+        items << QString::number(s.Id) + u':' + boolText(s.Checked) + u':' +
+                     formatProfileNumber(s.Fixed) + u':' + formatProfileNumber(s.Percent);
     return writeCommaList(items);
 }
 
@@ -130,9 +133,11 @@ std::vector<TCategoryState> decodeCategoryStates(QStringView text) {
 }
 
 QString encodeFixedPrices(const TDoublePairList &prices) {
+    // The regional separator, as the fixed prices were always written.
+    const QChar point = QLocale().decimalPoint().front();
     QStringList items;
     for (int i = 0; i < prices.Count(); ++i)
-        items << QString::number(prices.IdAt(i)) << formatPlainNumber(prices.ValueAt(i));
+        items << QString::number(prices.IdAt(i)) << formatProfileNumber(prices.ValueAt(i), point);
     return writeCommaList(items);
 }
 

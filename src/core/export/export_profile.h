@@ -7,6 +7,7 @@
 #include "export_columns.h"
 #include "pair_lists.h"
 
+#include <QDate>
 #include <QList>
 #include <QString>
 
@@ -112,6 +113,12 @@ struct TExportControls {
     int SortTypeIndex = 1; // "Цена по убыванию"
     double UsdCurrency = 0;
     double EurCurrency = 0;
+    // The day of those rates; invalid when none are stored (the export then takes 30 and 40).
+    QDate RatesDay;
+    // The internal currency of the unified prices and its rate mark-up (settings 1501 and
+    // 1502), for turning the prices into US dollars before the price tokens apply.
+    int InternalCurse = 0;
+    double InternalCurseAddon = 0;
 
     // The state of a newly opened window: zero prices exported, "Звоните" ready but not
     // substituted, minimum price 0, headers with grouping, price descending.

@@ -85,8 +85,10 @@ struct TExportRequest {
     int SortTypeIndex = 0;  // 0 none, 1 price descending, 2 price ascending
     double UsdCurrency = 0; // roubles per unit; 0 means 30
     double EurCurrency = 0; // 0 means 40
-    // The internal currency of the unified prices (0 US dollars, 1 roubles, 2 euros) and its
-    // rate mark-up; both 0 take the prices as US dollars, as the export window does.
+    // The internal currency of the unified prices (0 US dollars, 1 roubles, 2 euros, setting
+    // 1501) and its rate mark-up in percent (setting 1502). Roubles and euros are turned into
+    // US dollars with the rates above before the price tokens apply; US dollars are taken as
+    // they are.
     int InternalCurse = 0;
     double InternalCurseAddon = 0;
 

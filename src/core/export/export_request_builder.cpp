@@ -1,5 +1,7 @@
 #include "export_request_builder.h"
 
+#include "db/parameters.h"
+#include "db/settings_store.h"
 #include "db/sqlite_connection.h"
 #include "export_categories.h"
 #include "export_profile_list.h"
@@ -65,23 +67,29 @@ void fillExportRequest(TExportRequest &r, const TExportControls &c,
     r.ExportZeroPrice = c.ExportZeroPrice;
     r.UsdCurrency = c.UsdCurrency;
     r.EurCurrency = c.EurCurrency;
+    r.InternalCurse = c.InternalCurse;
+    r.InternalCurseAddon = c.InternalCurseAddon;
 }
 
-std::pair<double, double> exportRatesOf(SqliteConnection &db, QDate day) {
-    Statement st = db.prepare(u"select USD,EUR from mn_curse where DTE=? union all "
-                              "select * from (select USD,EUR from mn_curse order by DTE desc "
+TExportRates exportRatesOf(SqliteConnection &db, QDate day) {
+    Statement st = db.prepare(u"select USD,EUR,DTE from mn_curse where DTE=? union all "
+                              "select * from (select USD,EUR,DTE from mn_curse order by DTE desc "
                               "limit 1)");
     st.bind(1, dayNumber(day));
     if (st.step())
-        return {st.columnDouble(0), st.columnDouble(1)};
-    return {0.0, 0.0};
+        return {st.columnDouble(0), st.columnDouble(1), dateOfValue(st.columnDouble(2))};
+    return {};
 }
 
 TExportControls controlsOfStoredProfile(SqliteConnection &db, int profileNumber, QDate today) {
     TExportControls c = TExportControls::initial();
-    const auto [usd, eur] = exportRatesOf(db, today);
-    c.UsdCurrency = usd;
-    c.EurCurrency = eur;
+    const TExportRates rates = exportRatesOf(db, today);
+    c.UsdCurrency = rates.Usd;
+    c.EurCurrency = rates.Eur;
+    c.RatesDay = rates.Day;
+    const SettingsStore settings(db);
+    c.InternalCurse = settings.GetIntParamByID(Param::InternalCurrency, 0);
+    c.InternalCurseAddon = settings.GetFloatParamByID(Param::InternalCurseAddon, 4);
     applyExportProfile(decodeExportProfile(TExportProfileList(db).profileText(profileNumber)), c);
     return c;
 }

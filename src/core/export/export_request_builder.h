@@ -9,7 +9,6 @@
 
 #include <QDate>
 
-#include <utility>
 #include <vector>
 
 namespace vexlo {
@@ -22,12 +21,21 @@ void fillExportRequest(TExportRequest &request, const TExportControls &controls,
                        std::vector<TPriceExpItem> categoryRows,
                        const std::vector<TExportPriceListRow> &priceLists);
 
-// The rates of `day` from mn_curse (roubles per US dollar and per euro), else those of the
-// newest day stored, else 0 and 0 (the export then takes 30 and 40).
-std::pair<double, double> exportRatesOf(SqliteConnection &db, QDate day);
+// The export's rates in roubles per US dollar and per euro, and the day they belong to.
+struct TExportRates {
+    double Usd = 0;
+    double Eur = 0;
+    QDate Day; // invalid when mn_curse is empty
+};
+
+// The rates of `day` from mn_curse, else those of the newest day stored, else 0 and 0 (the
+// export then takes 30 and 40).
+TExportRates exportRatesOf(SqliteConnection &db, QDate day);
 
 // The controls of a stored profile applied to a newly opened window: the profile list's
-// text for `profileNumber`, today's rates, and everything else at its initial state.
+// text for `profileNumber`, today's rates (or the newest ones, see RatesDay), the internal
+// currency and its mark-up from settings 1501 and 1502, and everything else at its initial
+// state.
 TExportControls controlsOfStoredProfile(SqliteConnection &db, int profileNumber, QDate today);
 
 // A whole request from the database: the category tree with the controls' category states

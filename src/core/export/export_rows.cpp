@@ -1,7 +1,7 @@
 #include "export_rows.h"
 
 #include "db/sqlite_connection.h"
-#include "display/display_texts.h"
+#include "export_numbers.h"
 #include "pair_lists.h"
 
 #include <QFileInfo>
@@ -211,6 +211,20 @@ std::vector<TPriceExpItem> groupExportItems(std::vector<TItemsListItem> items,
     return out;
 }
 
+double unifiedPriceInDollars(double price, int internalCurse, double internalCurseAddon, double usd,
+                             double eur) {
+    switch (internalCurse) {
+    case 1:
+        // Roubles carry no rate mark-up; dollar prices carry it in the rate they were made at.
+        return price / (usd * (1 + internalCurseAddon / 100));
+    case 2:
+        // Both euro and dollar prices carry the same mark-up, so it cancels out.
+        return price * eur / usd;
+    default:
+        return price;
+    }
+}
+
 QString formatPriceToken(const TPriceItem &token, const TPriceExpItem &row, const TExportRequest &r,
                          bool &wholeCellZero) {
     wholeCellZero = false;
@@ -226,19 +240,7 @@ QString formatPriceToken(const TPriceItem &token, const TPriceExpItem &row, cons
     if (row.PercentAddon != 0)
         s = s * (100 + row.PercentAddon) / 100;
     s += row.FixedAddon;
-    // Unified prices in another internal currency are turned into US dollars first.
-    const double k = 1 + r.InternalCurseAddon / 100;
-    switch (r.InternalCurse) {
-    case 1:
-        s = s / usd;
-        break;
-    case 2:
-        s = s * eur / usd * k;
-        break;
-    default:
-        s = s * k;
-        break;
-    }
+    s = unifiedPriceInDollars(s, r.InternalCurse, r.InternalCurseAddon, usd, eur);
     switch (token.Currency) {
     case 2:
         s = s * usd / eur;
@@ -251,7 +253,7 @@ QString formatPriceToken(const TPriceItem &token, const TPriceExpItem &row, cons
     }
     s = s * (1 + token.PercentAddon / 100);
     s += token.FixedAddon;
-    return formatPriceText(s, r.Locale);
+    return formatExportPrice(s, r.Locale);
 }
 
 namespace {

@@ -52,6 +52,14 @@ std::vector<TItemsListItem> selectExportItems(SqliteConnection &db, const TExpor
 std::vector<TPriceExpItem> groupExportItems(std::vector<TItemsListItem> items,
                                             const TExportRequest &request);
 
+// A unified price (after the category mark-ups) in the US-dollar terms the price tokens start
+// from: the terms a recalculation with US dollars as the internal currency would have given,
+// with the same rate mark-up (setting 1502). `internalCurse` is setting 1501 (0 US dollars,
+// 1 roubles, 2 euros); `usd` and `eur` are the export's rates in roubles per unit. US-dollar
+// prices (and unknown currencies) come back unchanged.
+double unifiedPriceInDollars(double price, int internalCurse, double internalCurseAddon, double usd,
+                             double eur);
+
 // The text of one price token for an item row; `wholeCellZero` is set when the price is 0
 // and no replacement text is wanted.
 QString formatPriceToken(const TPriceItem &token, const TPriceExpItem &row,

@@ -11,16 +11,26 @@
 
 namespace vexlo {
 
+// Why an export wrote no file, so that a window can word its own message.
+enum class TExportFailure {
+    None,
+    TargetIsDatabase, // the file name leads to the database file itself
+    TooManyColumns,   // a workbook with more columns than a sheet holds
+    Selection,        // reading or formatting the rows failed
+    Write,            // the file could not be created, written or renamed into place
+};
+
 class TExportPriceThread : public TCustomThreadClass, public TExportRequest {
     Q_OBJECT
 public:
     explicit TExportPriceThread(QObject *parent = nullptr);
 
     // Results, to be read in the terminated() handler.
-    // The file was written in full.
+    // The file was written in full and is in place.
     bool Succeeded = false;
-    // Why not: a failed selection (nothing written) or a failed write (the error is
-    // otherwise swallowed, the file may be partial or missing).
+    TExportFailure Failure = TExportFailure::None;
+    // Why not, with the system's reason for a failed write. A failed export leaves any
+    // previous file under the name as it was.
     QString ErrorText;
     int ExportedItemCount = 0; // item rows
     int FormattedRowCount = 0; // every line, the column header row included

@@ -43,7 +43,15 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// Each throws ExportWriteError when the device refuses the data.
+// The columns of one workbook sheet. A wider export is refused rather than cut short.
+inline constexpr int kExcelMaxColumns = 256;
+// Why a workbook of `columns` columns is refused.
+QString tooManyExcelColumnsText(int columns);
+
+// Each throws ExportWriteError when the device refuses the data. The workbook writer also
+// refuses rows of more than kExcelMaxColumns cells before writing anything, and starts a new
+// sheet after every 65536 rows, each later sheet beginning with the column header row again
+// when the first row is one ("h0").
 void writeExcelExport(const TFormattedRows &rows, const TExportLayout &layout, QIODevice &out);
 void writeHtmlExport(const TFormattedRows &rows, const TExportLayout &layout, QIODevice &out);
 void writeCsvExport(const TFormattedRows &rows, QIODevice &out);

@@ -1,4 +1,5 @@
 #include "db/settings_store.h"
+#include "export/export_columns.h"
 #include "export/export_profile.h"
 #include "export/export_profile_list.h"
 #include "export_fixture.h"
@@ -203,6 +204,30 @@ TEST(ExportProfile, FixedPricesAscendingWithRegionalSeparatorAndLastOfRepeats) {
     ASSERT_EQ(back.Count(), 2);
     EXPECT_EQ(back.GetValueById(20), 2.5);
     EXPECT_EQ(back.GetValueById(0), 4); // unreadable ID reads as 0
+}
+
+TEST(ExportProfile, NumbersWrittenInPlainDecimalFormWithoutBinaryNoise) {
+    CommaLocale comma;
+    // Values a shortest round-trip form would write as "1e+05", "1e-07" or
+    // "0.30000000000000004".
+    EXPECT_EQ(encodeCategoryStates({{5, true, 1e5, 0.1 + 0.2}, {6, false, -1e-7, 1e20}}),
+              u"5:-1:100000:0.3,6:0:-0.0000001:100000000000000000000"_s);
+    TDoublePairList prices;
+    prices.ItemAdd(3, 1e5);
+    prices.ItemAdd(4, 0.1 + 0.2);
+    prices.ItemAdd(5, 2.5e-6);
+    EXPECT_EQ(encodeFixedPrices(prices), u"3,100000,4,\"0,3\",5,\"0,0000025\""_s);
+    const TDoublePairList back = decodeFixedPrices(encodeFixedPrices(prices));
+    EXPECT_EQ(back.GetValueById(3), 1e5);
+    EXPECT_EQ(back.GetValueById(4), 0.3);
+    EXPECT_EQ(back.GetValueById(5), 2.5e-6);
+    EXPECT_EQ(buildPriceToken(u"USD"_s, 1e5, 0.1 + 0.2), u"%PRICE:USD:+100000PCNT:+0.3%"_s);
+    EXPECT_EQ(buildPriceToken(u"EUR"_s, -1e-5, 1e16),
+              u"%PRICE:EUR:-0.00001PCNT:+10000000000000000%"_s);
+    const auto parsed = parsePriceTokens(buildPriceToken(u"USD"_s, 1e5, 0.1 + 0.2));
+    ASSERT_EQ(parsed.size(), 1u);
+    EXPECT_EQ(parsed[0].PercentAddon, 1e5);
+    EXPECT_EQ(parsed[0].FixedAddon, 0.3);
 }
 
 class ExportProfileListTest : public ::testing::Test {

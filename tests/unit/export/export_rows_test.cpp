@@ -287,6 +287,11 @@ TEST(ExportPriceToken, CurrenciesMarkupsAndZero) {
         {u"%PRICE:RUB:+20PCNT%", 100, 0, 0, 31.5, 40, u"3780.00"},
         {u"%PRICE:USD:-10PCNT:+7%", 50, 0, 0, 30, 40, u"52.00"},
         {u"%PRICE:EUR:+1.5%", 8, 2, 0, 30, 40, u"9.00"},
+        // Half a cent rounds up even when the binary value lies just below it.
+        {u"%PRICE:RUB:+20PCNT%", 975, 0, 0, 31.4215, 40, u"36763.16"},
+        {u"%PRICE:RUB:+20PCNT%", 974.9999999999999, 0, 0, 31.4215, 40, u"36763.16"},
+        {u"%PRICE:USD%", 1.005, 0, 0, 30, 40, u"1.01"},
+        {u"%PRICE:USD:-2.01%", 1, 0, 0, 30, 40, u"-1.01"},
     };
     for (const Case &c : cases) {
         TExportRequest r;
@@ -306,20 +311,43 @@ TEST(ExportPriceToken, CurrenciesMarkupsAndZero) {
 }
 
 TEST(ExportPriceToken, InternalCurrencyTurnedIntoDollars) {
-    TExportRequest r;
-    r.Locale = QLocale::c();
-    r.UsdCurrency = 30;
-    r.EurCurrency = 40;
-    TPriceExpItem row;
-    row.Price = 3000; // roubles
-    r.InternalCurse = 1;
-    bool zero = false;
-    const auto usd = parsePriceTokens(u"%PRICE:USD%"_s).at(0);
-    EXPECT_EQ(formatPriceToken(usd, row, r, zero), u"100.00"_s);
-    r.InternalCurse = 2;
-    r.InternalCurseAddon = 0;
-    row.Price = 75; // euros
-    EXPECT_EQ(formatPriceToken(usd, row, r, zero), u"100.00"_s);
+    // Rates 31.5 and 40, mark-up 4 %: 100 US dollars are 3276 roubles (100 x 1.04 x 31.5) or
+    // 78.75 euros (100 x 31.5 / 40) in unified prices.
+    struct Case {
+        const char *name;
+        int internalCurse;
+        double addon;
+        double price;
+        double rowFixed;
+        const char16_t *usd, *rub, *eur;
+    } cases[] = {
+        {"dollars", 0, 4, 100, 0, u"100.00", u"3150.00", u"78.75"},
+        {"dollars without mark-up", 0, 0, 100, 0, u"100.00", u"3150.00", u"78.75"},
+        {"roubles", 1, 4, 3276, 0, u"100.00", u"3150.00", u"78.75"},
+        {"roubles without mark-up", 1, 0, 3150, 0, u"100.00", u"3150.00", u"78.75"},
+        {"euros: the mark-up cancels", 2, 4, 78.75, 0, u"100.00", u"3150.00", u"78.75"},
+        {"euros with a category mark-up in euros", 2, 4, 70, 8.75, u"100.00", u"3150.00", u"78.75"},
+        {"an unknown currency is taken as dollars", 7, 4, 100, 0, u"100.00", u"3150.00", u"78.75"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TExportRequest r;
+        r.Locale = QLocale::c();
+        r.UsdCurrency = 31.5;
+        r.EurCurrency = 40;
+        r.InternalCurse = c.internalCurse;
+        r.InternalCurseAddon = c.addon;
+        TPriceExpItem row;
+        row.Price = c.price;
+        row.FixedAddon = c.rowFixed;
+        bool zero = false;
+        EXPECT_EQ(formatPriceToken(parsePriceTokens(u"%PRICE:USD%"_s).at(0), row, r, zero),
+                  QString::fromUtf16(c.usd));
+        EXPECT_EQ(formatPriceToken(parsePriceTokens(u"%PRICE:RUB%"_s).at(0), row, r, zero),
+                  QString::fromUtf16(c.rub));
+        EXPECT_EQ(formatPriceToken(parsePriceTokens(u"%PRICE:EUR%"_s).at(0), row, r, zero),
+                  QString::fromUtf16(c.eur));
+    }
 }
 
 TEST(ExportFormat, CellsWithEveryToken) {

@@ -12,6 +12,8 @@
 #include <QLocale>
 #include <QProcess>
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
@@ -125,6 +127,7 @@ TEST_F(ExportWorkerTest, CliExportsEachFormatWithTheDefaultProfile) {
         cli({u"export"_s, u"--format"_s, u"csv"_s, u"--out"_s, out.file(u"p.csv"_s)});
     ASSERT_EQ(csv.code, 0) << csv.err.toStdString();
     EXPECT_EQ(csv.out, u"exported 3 items to "_s + out.file(u"p.csv"_s) + u'\n');
+    EXPECT_EQ(csv.err, QString()) << "today's rates are stored: nothing to say about them";
     // Default columns; headers with grouping; price descending; RUB + 20 % at today's rate.
     EXPECT_EQ(
         csvLines(out.file(u"p.csv"_s)),
@@ -183,6 +186,9 @@ TEST_F(ExportWorkerTest, CliUsesTheStoredProfileAndTheNewestRates) {
     const CliResult r = cli({u"export"_s, u"--format"_s, u"csv"_s, u"--out"_s, out.file(u"o.csv"_s),
                              u"--profile"_s, u"1"_s});
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_EQ(r.err, u"vexlo-cli: no exchange rates for today; those of "_s +
+                         QDate::currentDate().addDays(-2).toString(u"dd.MM.yyyy"_s) +
+                         u" are used (USD 32, EUR 40)\n"_s);
     // PS switches price list 1 off: only 4524 of list 2 is offered.
     EXPECT_EQ(csvLines(out.file(u"o.csv"_s)),
               (QStringList{u"Код;Цена"_s, u"Периферия"_s, u"00004524;20.00"_s}));
@@ -218,6 +224,23 @@ TEST_F(ExportWorkerTest, CliErrors) {
         {{u"export"_s, u"--format"_s, u"csv"_s, u"--out"_s, u"x"_s, u"--profile"_s, u"3"_s},
          cli::Failure,
          u"no export profile 3"},
+        // 5000 + N must stay an int: the largest N is 2147478647.
+        {{u"export"_s, u"--format"_s, u"csv"_s, u"--out"_s, u"x"_s, u"--profile"_s,
+          u"2147483647"_s},
+         cli::Usage,
+         u"--profile 2147483647 is out of range"},
+        {{u"export"_s, u"--format"_s, u"csv"_s, u"--out"_s, u"x"_s, u"--profile"_s,
+          u"2147478648"_s},
+         cli::Usage,
+         u"--profile 2147478648 is out of range"},
+        {{u"export"_s, u"--format"_s, u"csv"_s, u"--out"_s, u"x"_s, u"--profile"_s,
+          u"2147478647"_s},
+         cli::Failure,
+         u"no export profile 2147478647"},
+        {{u"export"_s, u"--format"_s, u"csv"_s, u"--out"_s, u"x"_s, u"--profile"_s,
+          u"4294967296"_s},
+         cli::Usage,
+         u"--profile"},
         {{u"export"_s, u"--format"_s, u"csv"_s, u"--out"_s, out.file(u"no/such/x.csv"_s)},
          cli::Failure,
          u"export failed"},
@@ -234,6 +257,119 @@ TEST_F(ExportWorkerTest, CliErrors) {
         cli::run({u"--db"_s, out.file(u"new.dat"_s), u"export"_s, u"--format"_s, u"x"_s}, os, es),
         cli::Usage);
     EXPECT_FALSE(QFile::exists(out.file(u"new.dat"_s)));
+}
+
+TEST_F(ExportWorkerTest, CliSaysWhenNoRatesAreStored) {
+    const CliResult r =
+        cli({u"export"_s, u"--format"_s, u"csv"_s, u"--out"_s, out.file(u"p.csv"_s)});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_EQ(r.err, u"vexlo-cli: no exchange rates are stored; prices are converted at 30 "
+                     "roubles per US dollar and 40 per euro\n"_s);
+    EXPECT_TRUE(csvLines(out.file(u"p.csv"_s))
+                    .contains(u"4524;PN-3;Мышь (Acme) бесплатная доставка от 300уе;720.00"_s));
+}
+
+TEST_F(ExportWorkerTest, CliRefusesToExportOverTheDatabase) {
+    const QString db = fx.path();
+    const QString folder = QFileInfo(db).absolutePath();
+    ASSERT_EQ(symlink(db.toLocal8Bit().constData(), out.file(u"db-link.csv"_s).toLocal8Bit()), 0);
+    ASSERT_EQ(link(db.toLocal8Bit().constData(), out.file(u"db-hard.csv"_s).toLocal8Bit()), 0);
+    struct Case {
+        const char *name;
+        QString target;
+    } cases[] = {
+        {"the same name", db},
+        {"another spelling", folder + u"/./"_s + QFileInfo(db).fileName()},
+        {"a symbolic link", out.file(u"db-link.csv"_s)},
+        {"a hard link", out.file(u"db-hard.csv"_s)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const QString &format : {u"csv"_s, u"xls"_s}) {
+            const CliResult r = cli({u"export"_s, u"--format"_s, format, u"--out"_s, c.target});
+            EXPECT_EQ(r.code, cli::Failure);
+            EXPECT_EQ(r.err, u"vexlo-cli: will not export over the database file "_s + db +
+                                 u" (--out "_s + QFileInfo(c.target).absoluteFilePath() +
+                                 u"); nothing was written\n"_s);
+            EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
+        }
+    }
+    // Still the database with its rows (opening it may have stored a setting, so its bytes
+    // are not compared).
+    QFile f(db);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.read(16), QByteArray("SQLite format 3\0", 16));
+    EXPECT_EQ(test::queryText(db, u"pragma integrity_check"_s), u"ok"_s);
+    EXPECT_EQ(test::queryInt(db, u"select count(*) from zx_item"_s), 3);
+    EXPECT_EQ(test::queryInt(db, u"select count(*) from zx_pitem"_s), 4);
+    EXPECT_TRUE(QFileInfo(out.file(u"db-link.csv"_s)).isSymLink());
+}
+
+// What the worker itself refuses, before reading the catalogue: a file name that leads to
+// the database, and a workbook wider than a sheet.
+TEST_F(ExportWorkerTest, WorkerRefusesTheDatabaseAndTooWideWorkbooks) {
+    ASSERT_EQ(
+        symlink(fx.path().toLocal8Bit().constData(), out.file(u"db-link.xls"_s).toLocal8Bit()), 0);
+    struct Case {
+        const char *name;
+        QString file;
+        TExportFileFormat format;
+        int columns;
+        TExportFailure failure;
+        const char16_t *message;
+    } cases[] = {
+        {"database by a link", out.file(u"db-link.xls"_s), effCsv, 1,
+         TExportFailure::TargetIsDatabase, u"is the database file itself"},
+        {"257 workbook columns", out.file(u"wide.xls"_s), effExcel, 257,
+         TExportFailure::TooManyColumns,
+         u"an Excel 97-2003 sheet holds at most 256 columns; this export has 257"},
+        {"256 workbook columns", out.file(u"full.xls"_s), effExcel, 256, TExportFailure::None, u""},
+        {"257 text columns", out.file(u"wide.csv"_s), effCsv, 257, TExportFailure::None, u""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto *worker = new TExportPriceThread;
+        worker->DatabaseLocation = fx.path();
+        worker->FileSaveName = c.file;
+        worker->ExportFileFormat = c.format;
+        worker->ZxListIdsList = u"101"_s;
+        worker->PriceExpList = TExportCategoryTree::load(fx.db).exportRows();
+        for (int k = 1; k <= c.columns; ++k)
+            worker->ColList.push_back(
+                parseColumn(u"C"_s + QString::number(k), u"%ID%-"_s + QString::number(k)));
+        bool ended = false, succeeded = false;
+        TExportFailure failure = TExportFailure::None;
+        QString error;
+        QObject::connect(worker, &TCustomThreadClass::terminated, worker,
+                         [&](TCustomThreadClass *w) {
+                             auto *e = static_cast<TExportPriceThread *>(w);
+                             ended = true;
+                             succeeded = e->Succeeded;
+                             failure = e->Failure;
+                             error = e->ErrorText;
+                         });
+        worker->start();
+        ASSERT_TRUE(test::waitUntil([&] { return ended; }, 20000));
+        EXPECT_EQ(failure, c.failure);
+        EXPECT_EQ(succeeded, c.failure == TExportFailure::None);
+        EXPECT_TRUE(error.contains(QString::fromUtf16(c.message))) << error.toStdString();
+        if (c.failure == TExportFailure::TooManyColumns) {
+            EXPECT_FALSE(QFile::exists(c.file));
+        }
+    }
+    EXPECT_TRUE(QFileInfo(out.file(u"db-link.xls"_s)).isSymLink());
+    EXPECT_EQ(test::queryInt(fx.path(), u"select count(*) from zx_item"_s), 3);
+    // All 256 columns are in the workbook, the last one too.
+    QProcess xlrd;
+    xlrd.start(u"/usr/bin/python3"_s,
+               {u"-c"_s,
+                u"import sys, xlrd\n"
+                "s = xlrd.open_workbook(sys.argv[1]).sheet_by_index(0)\n"
+                "print(s.ncols, s.cell_value(0, 255), s.cell_value(1, 255))\n"_s,
+                out.file(u"full.xls"_s)});
+    ASSERT_TRUE(xlrd.waitForFinished(20000));
+    ASSERT_EQ(xlrd.exitCode(), 0) << xlrd.readAllStandardError().toStdString();
+    EXPECT_EQ(QString::fromUtf8(xlrd.readAllStandardOutput()).trimmed(), u"256 C256 4522-256"_s);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "test_support.h"
 #include "xls_reader.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QJsonArray>
 
@@ -290,27 +291,92 @@ TEST(ExcelExport, SharedStringsBeyondOneRecordReadBackExactly) {
     EXPECT_EQ(records[u"eofs"_s].toInt(), 2); // the globals and the sheet end properly
 }
 
-TEST(ExcelExport, RowsBeyondOneSheetGoOnInTheNextSheet) {
+TEST(ExcelExport, RowsBeyondOneSheetGoOnInTheNextSheetUnderTheColumnHeaders) {
     TFormattedRows rows = {{u"h0"_s, u"N"_s, u"Имя"_s}};
-    const int items = 65536 + 4; // five rows more than a sheet holds
+    const int items = 65535 + 65535 + 3; // two full sheets of items and three more
     for (int i = 1; i <= items; ++i)
         rows.push_back({u"i"_s, QString::number(i), u"товар %1"_s.arg(i)});
     test::TempFolder folder;
     const QJsonObject book =
         test::readXls({u"--values"_s, writeWorkbook(folder, rows, plainLayout())});
     const QJsonArray sheets = book[u"sheets"_s].toArray();
-    ASSERT_EQ(sheets.size(), 2);
+    ASSERT_EQ(sheets.size(), 3);
     EXPECT_EQ(sheets[0][u"name"_s].toString(), u"05-03-2024"_s);
     EXPECT_EQ(sheets[1][u"name"_s].toString(), u"05-03-2024 (2)"_s);
+    EXPECT_EQ(sheets[2][u"name"_s].toString(), u"05-03-2024 (3)"_s);
     const QJsonArray first = sheets[0][u"rows"_s].toArray();
     const QJsonArray second = sheets[1][u"rows"_s].toArray();
+    const QJsonArray third = sheets[2][u"rows"_s].toArray();
     ASSERT_EQ(first.size(), 65536);
-    ASSERT_EQ(second.size(), 5);
-    EXPECT_EQ(first[0][1].toString(), u"Имя"_s);
+    ASSERT_EQ(second.size(), 65536);
+    ASSERT_EQ(third.size(), 4);
+    // Every sheet opens with the column header row, then goes on where the one before ended.
+    for (const QJsonArray &sheet : {first, second, third}) {
+        EXPECT_EQ(sheet[0][0].toString(), u"N"_s);
+        EXPECT_EQ(sheet[0][1].toString(), u"Имя"_s);
+    }
+    EXPECT_EQ(first[1][0].toDouble(), 1);
     EXPECT_EQ(first[65535][0].toDouble(), 65535);
-    for (int k = 0; k < 5; ++k) {
-        EXPECT_EQ(second[k][0].toDouble(), 65536 + k);
-        EXPECT_EQ(second[k][1].toString(), u"товар %1"_s.arg(65536 + k));
+    EXPECT_EQ(second[1][0].toDouble(), 65536);
+    EXPECT_EQ(second[65535][1].toString(), u"товар 131070"_s);
+    for (int k = 1; k <= 3; ++k) {
+        EXPECT_EQ(third[k][0].toDouble(), 131070 + k);
+        EXPECT_EQ(third[k][1].toString(), u"товар %1"_s.arg(131070 + k));
+    }
+}
+
+TEST(ExcelExport, LaterSheetsRepeatTheHeaderRowInItsStyleOutsideTheGroups) {
+    // Header mode 3: the repeated header row carries the header style and no outline level,
+    // while the items around it keep their groups.
+    TFormattedRows rows = {{u"h0"_s, u"N"_s}, {u"h1"_s, u"Раздел"_s}};
+    for (int i = 1; i <= 65536; ++i) // the first sheet holds 65534 of them
+        rows.push_back({u"i"_s, QString::number(i)});
+    TExportLayout layout = plainLayout();
+    layout.ExportFormatIndex = 3;
+    layout.Styles[1].Font = u"Verdana"_s;
+    test::TempFolder folder;
+    const QJsonObject book = readBook(writeWorkbook(folder, rows, layout));
+    ASSERT_EQ(book[u"sheets"_s].toArray().size(), 2);
+    const QJsonArray first = sheetRows(book, 0);
+    const QJsonArray second = sheetRows(book, 1);
+    ASSERT_EQ(second.size(), 3);
+    const QJsonArray fonts = book[u"fonts"_s].toArray();
+    const QJsonArray xfs = book[u"xfs"_s].toArray();
+    auto fontOf = [&](const QJsonArray &sheet, int row) {
+        const int xf = cell(sheet, row, 0)[u"xf"_s].toInt();
+        return fonts[xfs[xf][u"font"_s].toInt()][u"name"_s].toString();
+    };
+    EXPECT_EQ(cell(second, 0, 0)[u"value"_s].toString(), u"N"_s);
+    EXPECT_EQ(fontOf(second, 0), u"Verdana"_s);
+    EXPECT_EQ(fontOf(first, 0), u"Verdana"_s);
+    EXPECT_EQ(second[0][u"level"_s].toInt(), 0);
+    EXPECT_EQ(second[1][u"level"_s].toInt(), 1);
+    EXPECT_EQ(cell(first, 65535, 0)[u"value"_s].toDouble(), 65534);
+    EXPECT_EQ(cell(second, 1, 0)[u"value"_s].toDouble(), 65535);
+    EXPECT_EQ(cell(second, 2, 0)[u"value"_s].toDouble(), 65536);
+    EXPECT_EQ(first[65535][u"level"_s].toInt(), 1);
+}
+
+TEST(ExcelExport, MoreColumnsThanASheetHoldsAreRefusedBeforeAnyByte) {
+    for (int columns : {257, 300}) {
+        SCOPED_TRACE(columns);
+        QStringList header{u"h0"_s};
+        QStringList item{u"i"_s};
+        for (int c = 0; c < columns; ++c) {
+            header << u"C%1"_s.arg(c + 1);
+            item << QString::number(c + 1);
+        }
+        QBuffer buffer;
+        ASSERT_TRUE(buffer.open(QIODevice::WriteOnly));
+        try {
+            writeExcelExport({header, item}, plainLayout(), buffer);
+            ADD_FAILURE() << "written";
+        } catch (const ExportWriteError &e) {
+            EXPECT_EQ(QString::fromUtf8(e.what()),
+                      u"an Excel 97-2003 sheet holds at most 256 columns; this export has "_s +
+                          QString::number(columns));
+        }
+        EXPECT_EQ(buffer.size(), 0);
     }
 }
 
