@@ -4,6 +4,7 @@
 #include "package_reader.h"
 #include "test_support.h"
 
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QRegularExpression>
 
@@ -64,7 +65,10 @@ TEST(ServerProcess, CommandsRunAndServeEndsOnSigterm) {
     QString banner;
     const QRegularExpression portText(QStringLiteral("http://127\\.0\\.0\\.1:(\\d+)"));
     QRegularExpressionMatch m;
-    for (int i = 0; i < 100 && !m.hasMatch(); ++i) {
+    // Generous on a busy machine: the loop ends as soon as the banner is there.
+    QElapsedTimer waited;
+    waited.start();
+    while (!m.hasMatch() && server.state() == QProcess::Running && waited.elapsed() < 60000) {
         server.waitForReadyRead(100);
         banner += QString::fromUtf8(server.readAllStandardError());
         m = portText.match(banner);
@@ -79,8 +83,8 @@ TEST(ServerProcess, CommandsRunAndServeEndsOnSigterm) {
     ASSERT_FALSE(answer.blocks.empty());
     EXPECT_EQ(answer.blocks[0].fields.value(2), QStringLiteral("2")); // the published day's package
 
-    ::kill(pid_t(server.processId()), SIGTERM);
-    ASSERT_TRUE(server.waitForFinished(10000));
+    ASSERT_TRUE(signalRunningChild(server, SIGTERM)) << "the server had ended";
+    ASSERT_TRUE(server.waitForFinished(60000));
     EXPECT_EQ(server.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(server.exitCode(), 0);
     const QString log = banner + QString::fromUtf8(server.readAllStandardError());

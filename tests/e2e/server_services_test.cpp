@@ -86,10 +86,13 @@ TEST(ServerServices, RatesAreThePublishedOnesOfTheDay) {
                                      .arg(c.asked.day())
                                      .arg(c.asked.month())
                                      .arg(c.asked.year()));
-        ASSERT_EQ(r.status, 200);
+        EXPECT_EQ(r.status, 200);
         auto st = db.prepare(QStringLiteral("SELECT USD, EUR FROM pub_rate WHERE DTE = ?"));
         st.bind(1, int(QDate(1899, 12, 30).daysTo(c.published)));
-        ASSERT_TRUE(st.step());
+        if (!st.step()) {
+            ADD_FAILURE() << "no published rates of that day";
+            continue;
+        }
         const QString text = fromCp1251(r.body);
         qsizetype at = 0;
         const double usd = rateAfter(text, QStringLiteral("<USD>"), at);
@@ -171,9 +174,12 @@ TEST(ServerServices, PriceFilesHoldTheirPublishedLines) {
         SCOPED_TRACE(fileId);
         const Reply r =
             data.get(QStringLiteral("/zx3/getprice.php?USERID=42&FILEID=%1").arg(fileId));
-        ASSERT_EQ(r.status, 200);
+        EXPECT_EQ(r.status, 200);
         QByteArray text;
-        ASSERT_TRUE(inflateZlib(r.body, text));
+        if (!inflateZlib(r.body, text)) {
+            ADD_FAILURE() << "the price file does not inflate";
+            continue;
+        }
         QStringList lines = fromCp1251(text).split(QStringLiteral("\r\n"));
         EXPECT_TRUE(lines.takeLast().isEmpty());
         int comments = 0;
@@ -185,15 +191,18 @@ TEST(ServerServices, PriceFilesHoldTheirPublishedLines) {
                 continue;
             }
             const QStringList cells = parseCommaList(line);
-            ASSERT_GE(cells.size(), 3) << line.toStdString();
-            EXPECT_EQ(cells[0].toInt(), expectedLine++);
+            EXPECT_EQ(cells.value(0).toInt(), expectedLine++);
             // Position lines fill every column; section titles may stop early.
-            if (cells[1].toInt() > 0) {
+            const qsizetype columns = 2 + files.columnInt(3);
+            const bool position = cells.value(1).toInt() > 0;
+            if (position)
                 positions.insert(cells[1].toInt());
-                ASSERT_EQ(cells.size(), 2 + files.columnInt(3)) << line.toStdString();
-            } else {
-                ASSERT_LE(cells.size(), 2 + files.columnInt(3)) << line.toStdString();
-            }
+            const bool fits =
+                cells.size() >= 3 && (position ? cells.size() == columns : cells.size() <= columns);
+            EXPECT_TRUE(fits) << cells.size() << " cells for " << columns
+                              << " columns: " << line.toStdString();
+            if (!fits)
+                break; // one bad line of a file is enough to see the fault
         }
         EXPECT_GE(comments, 1);
         EXPECT_EQ(
@@ -208,15 +217,19 @@ TEST(ServerServices, PriceFilesHoldTheirPublishedLines) {
                                QStringLiteral("SELECT COUNT(DISTINCT LINEKEY) FROM pub_position "
                                               "WHERE PRICEID = %1")
                                    .arg(files.columnInt(1))));
-            for (int id : positions)
-                ASSERT_EQ(
-                    queryInt(data.publisherDb(),
+            QList<int> unnamed;
+            for (int id : positions) {
+                if (queryInt(data.publisherDb(),
                              QStringLiteral("SELECT COUNT(*) FROM pub_position p JOIN pub_pricecol "
                                             "c ON c.ID = p.ITVERID "
                                             "WHERE p.ID = %1 AND c.DEFLT = 1 AND p.FILEID = %2")
                                  .arg(id)
-                                 .arg(fileId)),
-                    1);
+                                 .arg(fileId)) != 1)
+                    unnamed.append(id);
+            }
+            EXPECT_TRUE(unnamed.isEmpty())
+                << unnamed.size() << " lines not named by one offer of the default column, "
+                << "the first: " << unnamed.value(0);
         }
         ++checked;
     }
@@ -244,7 +257,7 @@ TEST(ServerServices, EveryRequestLeavesOneLogLine) {
         const QString status = i == 3 ? QStringLiteral(" 404 ") : QStringLiteral(" 200 ");
         const QStringList lines = log.filter(QStringLiteral(" GET ") + paths[i] + u' ');
         const qsizetype expected = i == 0 ? 2 : 1; // the news page was asked twice
-        ASSERT_EQ(lines.size(), expected) << paths[i].toStdString();
+        EXPECT_EQ(lines.size(), expected) << paths[i].toStdString();
         for (const QString &line : lines)
             EXPECT_TRUE(line.contains(status)) << line.toStdString();
     }

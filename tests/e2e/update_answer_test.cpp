@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 
 using namespace vexlo;
@@ -111,8 +112,10 @@ TEST(UpdateAnswer, FullAnswerHasEveryScopeWithHeadersMarkersAndRowCounts) {
         SCOPED_TRACE(b.header.toStdString());
         EXPECT_EQ(b.opening.size(), 15);
         EXPECT_EQ(b.fileOpening.size(), 14);
-        ASSERT_GE(b.fields.size(), 7);
-        ASSERT_TRUE(b.inflated);
+        EXPECT_GE(b.fields.size(), 7);
+        EXPECT_TRUE(b.inflated);
+        if (b.fields.size() < 7 || !b.inflated)
+            continue; // what follows reads the fields and the package text
         EXPECT_TRUE(date.match(b.fields[5]).hasMatch());
         EXPECT_FALSE(b.fields[6].isEmpty());
         const std::vector<TemplateRows> templates = templateRows(packageLines(b.text));
@@ -122,28 +125,39 @@ TEST(UpdateAnswer, FullAnswerHasEveryScopeWithHeadersMarkersAndRowCounts) {
             const TemplateRows *items = findTemplate(templates, QStringLiteral("zx_item"));
             const TemplateRows *tree = findTemplate(templates, QStringLiteral("zx_tree"));
             const TemplateRows *rates = findTemplate(templates, QStringLiteral("mhn_curse"));
-            ASSERT_TRUE(items && tree && rates);
+            EXPECT_TRUE(items && tree && rates);
+            if (!items || !tree || !rates)
+                continue;
             EXPECT_EQ(qint64(items->rows.size()),
                       pubCount(data, QStringLiteral("SELECT COUNT(*) FROM pub_item")));
             EXPECT_EQ(qint64(tree->rows.size()),
                       pubCount(data, QStringLiteral("SELECT COUNT(*) FROM pub_tree")));
             EXPECT_EQ(rates->rows.size(), 60u);
-            for (const QStringList &row : items->rows)
-                ASSERT_EQ(row.size(), parseCommaList(items->types).size());
+            const qsizetype typeCount = parseCommaList(items->types).size();
+            const auto wrongLength =
+                std::find_if(items->rows.begin(), items->rows.end(),
+                             [&](const QStringList &row) { return row.size() != typeCount; });
+            EXPECT_TRUE(wrongLength == items->rows.end())
+                << "an item row with " << wrongLength->size() << " values for " << typeCount
+                << " types: " << wrongLength->join(u',').toStdString();
         } else {
             EXPECT_EQ(b.fields[0], QStringLiteral("price"));
             const int priceId = b.fields[1].toInt();
             EXPECT_EQ(b.fields[2].toInt(), numbers.at(priceId));
             EXPECT_EQ(b.fields[4], QStringLiteral("full"));
             const TemplateRows *positions = findTemplate(templates, QStringLiteral("zx_pitem"));
-            ASSERT_TRUE(positions);
-            EXPECT_EQ(qint64(positions->rows.size()),
-                      pubCount(data, QStringLiteral(
-                                         "SELECT COUNT(*) FROM pub_position WHERE PRICEID = %1")
-                                         .arg(priceId)));
+            EXPECT_TRUE(positions);
+            if (positions) {
+                EXPECT_EQ(qint64(positions->rows.size()),
+                          pubCount(data, QStringLiteral("SELECT COUNT(*) FROM pub_position "
+                                                        "WHERE PRICEID = %1")
+                                             .arg(priceId)));
+            }
             const TemplateRows *files = findTemplate(templates, QStringLiteral("zx_list"));
-            ASSERT_TRUE(files);
-            EXPECT_EQ(files->rows.size(), 1u);
+            EXPECT_TRUE(files);
+            if (files) {
+                EXPECT_EQ(files->rows.size(), 1u);
+            }
         }
     }
 }
@@ -190,7 +204,9 @@ TEST(UpdateAnswer, IncrementalAnswersRemoveWhatTheySupersedeAndConverge) {
         qsizetype deltaSize = 0;
         bool deletesPositions = false;
         for (const AnswerBlock &b : delta.blocks) {
-            ASSERT_TRUE(b.inflated);
+            EXPECT_TRUE(b.inflated) << b.header.toStdString();
+            if (!b.inflated)
+                continue;
             const int scope = b.fields[0] == QStringLiteral("catalog") ? 0 : b.fields[1].toInt();
             EXPECT_EQ(b.fields[3].toInt(), held.at(scope));
             EXPECT_EQ(b.fields[2].toInt(), held.at(scope) + 1);
@@ -202,15 +218,14 @@ TEST(UpdateAnswer, IncrementalAnswersRemoveWhatTheySupersedeAndConverge) {
             if (scope != 0) {
                 const std::vector<TemplateRows> templates = templateRows(packageLines(b.text));
                 const TemplateRows *positions = findTemplate(templates, QStringLiteral("zx_pitem"));
-                ASSERT_TRUE(positions);
-                EXPECT_EQ(
-                    qint64(positions->rows.size()),
-                    pubCount(
-                        data,
-                        QStringLiteral(
-                            "SELECT COUNT(*) FROM pub_position WHERE PRICEID = %1 AND PKG = %2")
-                            .arg(scope)
-                            .arg(held.at(scope) + 1)));
+                EXPECT_TRUE(positions) << b.header.toStdString();
+                if (positions) {
+                    EXPECT_EQ(qint64(positions->rows.size()),
+                              pubCount(data, QStringLiteral("SELECT COUNT(*) FROM pub_position "
+                                                            "WHERE PRICEID = %1 AND PKG = %2")
+                                                 .arg(scope)
+                                                 .arg(held.at(scope) + 1)));
+                }
             }
         }
         EXPECT_TRUE(deletesPositions);
@@ -289,8 +304,9 @@ TEST(UpdateAnswer, RequestStateDecidesTheBlocks) {
         const SplitAnswer answer = fetchAnswer(data, c.query);
         std::vector<std::pair<int, int>> got;
         for (const AnswerBlock &b : answer.blocks)
-            got.push_back({b.fields[0] == QStringLiteral("catalog") ? 0 : b.fields[1].toInt(),
-                           b.fields[3].toInt()});
+            got.push_back(
+                {b.fields.value(0) == QStringLiteral("catalog") ? 0 : b.fields.value(1).toInt(),
+                 b.fields.value(3).toInt()});
         EXPECT_EQ(got, c.expected);
     }
 
@@ -307,8 +323,11 @@ TEST(UpdateAnswer, RequestStateDecidesTheBlocks) {
         queryInt(
             data.publisherDb(),
             QStringLiteral("SELECT COUNT(*) FROM pub_position WHERE ITVERID = %1").arg(column)));
-    for (const QStringList &row : positions->rows)
-        ASSERT_EQ(row.value(3).toInt(), column);
+    const auto otherColumn =
+        std::find_if(positions->rows.begin(), positions->rows.end(),
+                     [column](const QStringList &row) { return row.value(3).toInt() != column; });
+    EXPECT_TRUE(otherColumn == positions->rows.end())
+        << "a position of another column: " << otherColumn->join(u',').toStdString();
 
     // Malformed state is refused, not guessed at.
     for (const char *query : {"?CATBKNO=x", "?CATBKNO=0&BKNO=1,2&PRICEID=1",
@@ -332,8 +351,11 @@ TEST(UpdateAnswer, UpdateCheckLinesNameTheWaitingPackages) {
     ASSERT_EQ(std::size_t(lines.size()), answer.blocks.size());
     for (qsizetype i = 0; i < lines.size(); ++i) {
         const QString prefix = QStringLiteral("Response: successfully full ");
-        ASSERT_TRUE(lines[i].startsWith(prefix)) << lines[i].toStdString();
-        ASSERT_TRUE(lines[i].endsWith(u'|'));
+        SCOPED_TRACE(lines[i].toStdString());
+        EXPECT_TRUE(lines[i].startsWith(prefix));
+        EXPECT_TRUE(lines[i].endsWith(u'|'));
+        if (!lines[i].startsWith(prefix) || !lines[i].endsWith(u'|'))
+            continue;
         const QStringList record = parseCommaList(lines[i].mid(prefix.size()).chopped(1));
         EXPECT_EQ(record, answer.blocks[std::size_t(i)].fields);
     }

@@ -215,14 +215,20 @@ TEST_F(UpdateRunTest, KilledWhileApplyingLeavesASoundDatabase) {
               {u"--db"_s, db, u"--server"_s, url(data), u"update"_s});
     ASSERT_TRUE(cli.waitForStarted());
     QByteArray output;
-    while (!output.contains("Установка прайса") && cli.state() == QProcess::Running) {
+    bool applying = false;
+    while (!applying && cli.state() == QProcess::Running) {
         cli.waitForReadyRead(100);
         output += cli.readAll();
+        applying = output.contains("Установка прайса");
     }
-    ::kill(pid_t(cli.processId()), SIGKILL);
-    cli.waitForFinished();
     if (qEnvironmentVariableIsSet("VEXLO_TEST_VERBOSE"))
         qInfo().noquote() << QString::fromUtf8(output);
+    ASSERT_TRUE(applying) << "the CLI ended before it applied a price list:\n"
+                          << output.toStdString();
+    // The price lists, the recalculation and the index build still lie ahead: the CLI runs.
+    ASSERT_TRUE(test::signalRunningChild(cli, SIGKILL)) << "the CLI had ended";
+    ASSERT_TRUE(cli.waitForFinished(60'000));
+    EXPECT_EQ(cli.exitStatus(), QProcess::CrashExit) << "killed in the middle, not finished";
 
     EXPECT_EQ(test::queryText(db, u"pragma integrity_check"_s), u"ok"_s);
     const qint64 catalogNo =

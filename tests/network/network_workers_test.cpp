@@ -22,6 +22,11 @@ using vexlo::test::TestHttpServer;
 
 namespace {
 
+// The most a test waits for a worker's event. Each wait ends as soon as the event is there;
+// the ceiling only decides when a worker that never reports counts as a failure, so it leaves
+// room for a machine busy with other builds and tests.
+constexpr int kEventCeilingMs = 60'000;
+
 class NetworkWorkersTest : public ::testing::Test {
 protected:
     void SetUp() override { setRequestTimingScale(0.001); }
@@ -71,7 +76,7 @@ TEST_F(NetworkWorkersTest, UpdateCheckAsksWithTheDatabaseStateAndSetsTheHint) {
     bool finished = false;
     QObject::connect(dm.get(), &TDM::updateCheckFinished, [&] { finished = true; });
     dm->startUpdateCheck();
-    ASSERT_TRUE(test::waitUntil([&] { return finished; }, 5000));
+    ASSERT_TRUE(test::waitUntil([&] { return finished; }, kEventCeilingMs));
     EXPECT_TRUE(dm->FUpdatesAvalaible);
     EXPECT_EQ(dm->UpdateHint, u"Каталог от 11-04-2011 08:31:36\n"_s) << "read as Windows-1251";
     EXPECT_EQ(panels[TDM::PanelUpdates], u"Доступны обновления"_s);
@@ -90,7 +95,7 @@ TEST_F(NetworkWorkersTest, UnreachableUpdateCheckClearsTheHint) {
     bool finished = false;
     QObject::connect(dm.get(), &TDM::updateCheckFinished, [&] { finished = true; });
     dm->startUpdateCheck();
-    ASSERT_TRUE(test::waitUntil([&] { return finished; }, 5000));
+    ASSERT_TRUE(test::waitUntil([&] { return finished; }, kEventCeilingMs));
     EXPECT_FALSE(dm->FUpdatesAvalaible);
     EXPECT_TRUE(dm->UpdateHint.isEmpty());
     EXPECT_EQ(panels[TDM::PanelUpdates], QString());
@@ -109,7 +114,7 @@ TEST_F(NetworkWorkersTest, StoppedUpdateCheckDeliversNothing) {
     QPointer<TCustomThreadClass> alive(worker);
     worker->start();
     worker->requestStop();
-    ASSERT_TRUE(test::waitUntil([&] { return alive.isNull(); }, 5000));
+    ASSERT_TRUE(test::waitUntil([&] { return alive.isNull(); }, kEventCeilingMs));
     EXPECT_FALSE(called);
 }
 
@@ -132,7 +137,7 @@ TEST_F(NetworkWorkersTest, RatesAreFetchedForTodayAndStored) {
     bool settled = false;
     QObject::connect(dm.get(), &TDM::ratesSettled, [&] { settled = true; });
     ASSERT_TRUE(dm->RatesCheck());
-    ASSERT_TRUE(test::waitUntil([&] { return settled; }, 5000));
+    ASSERT_TRUE(test::waitUntil([&] { return settled; }, kEventCeilingMs));
     const QDate today = QDate::currentDate();
     const auto reqs = server.requests();
     ASSERT_EQ(reqs.size(), 1u);
@@ -158,7 +163,7 @@ TEST_F(NetworkWorkersTest, SmallRatesAreAskedElevenTimesThenKept) {
     bool settled = false;
     QObject::connect(dm.get(), &TDM::ratesSettled, [&] { settled = true; });
     dm->RatesCheck();
-    ASSERT_TRUE(test::waitUntil([&] { return settled; }, 5000));
+    ASSERT_TRUE(test::waitUntil([&] { return settled; }, kEventCeilingMs));
     EXPECT_EQ(server.requestCount(), 11u) << "one series, no second pass";
     EXPECT_DOUBLE_EQ(dm->TodayUSDCurse, 3);
     EXPECT_EQ(storedDays(*dm), 1);
@@ -171,7 +176,7 @@ TEST_F(NetworkWorkersTest, UnavailableRatesAreAskedForAndCancelStoresNothing) {
     bool settled = false;
     QObject::connect(dm.get(), &TDM::ratesSettled, [&] { settled = true; });
     dm->RatesCheck();
-    ASSERT_TRUE(test::waitUntil([&] { return settled; }, 10000));
+    ASSERT_TRUE(test::waitUntil([&] { return settled; }, kEventCeilingMs));
     EXPECT_EQ(server.requestCount(), 5u * 11u * 4u) << "five passes of eleven four-try requests";
     EXPECT_EQ(asked, 1);
     EXPECT_EQ(storedDays(*dm), 0);
@@ -183,7 +188,7 @@ TEST_F(NetworkWorkersTest, UnavailableRatesAreAskedForAndCancelStoresNothing) {
     manualEur = 40.25;
     settled = false;
     EXPECT_TRUE(dm->RatesCheck());
-    ASSERT_TRUE(test::waitUntil([&] { return settled; }, 10000));
+    ASSERT_TRUE(test::waitUntil([&] { return settled; }, kEventCeilingMs));
     EXPECT_EQ(asked, 2);
     EXPECT_EQ(storedDays(*dm), 1);
     EXPECT_EQ(panels[TDM::PanelRates], u"USD: 30.5 EUR: 40.25"_s);
@@ -208,7 +213,7 @@ TEST_F(NetworkWorkersTest, ReportsLeaveTheQueueOnlyWhenSaved) {
     QObject::connect(dm.get(), &TDM::reportsSettled, [&] { settled = true; });
     EXPECT_EQ(dm->SyncReport(), 3);
     EXPECT_EQ(dm->SyncReport(), 0) << "uploads in flight are not started again";
-    ASSERT_TRUE(test::waitUntil([&] { return settled; }, 5000));
+    ASSERT_TRUE(test::waitUntil([&] { return settled; }, kEventCeilingMs));
     EXPECT_EQ(arrived.load(), 3);
     Statement st = dm->Connection.prepare(u"select group_concat(ID) from zx_report");
     ASSERT_TRUE(st.step());
@@ -225,7 +230,7 @@ TEST_F(NetworkWorkersTest, ReportsLeaveTheQueueOnlyWhenSaved) {
 
     settled = false;
     EXPECT_EQ(dm->SyncReport(), 1) << "the unsaved row goes again";
-    ASSERT_TRUE(test::waitUntil([&] { return settled; }, 5000));
+    ASSERT_TRUE(test::waitUntil([&] { return settled; }, kEventCeilingMs));
 }
 
 TEST_F(NetworkWorkersTest, PriceFileArrivesWhole) {
@@ -256,7 +261,7 @@ TEST_F(NetworkWorkersTest, PriceFileArrivesWhole) {
         error = d->ErrorOccured;
     });
     worker->start();
-    ASSERT_TRUE(test::waitUntil([&] { return error != u"<none>"_s; }, 5000));
+    ASSERT_TRUE(test::waitUntil([&] { return error != u"<none>"_s; }, kEventCeilingMs));
     EXPECT_EQ(error, QString());
     EXPECT_EQ(received, QByteArray::fromStdString(body));
     ASSERT_EQ(server.requestCount(), 2u);
@@ -281,7 +286,7 @@ TEST_F(NetworkWorkersTest, PriceFileFailuresAndStop) {
             QThread::msleep(150);
             worker->requestStop();
         }
-        EXPECT_TRUE(test::waitUntil([&] { return error != u"<none>"_s; }, 5000));
+        EXPECT_TRUE(test::waitUntil([&] { return error != u"<none>"_s; }, kEventCeilingMs));
         return std::make_pair(error, outp);
     };
 
@@ -306,6 +311,7 @@ TEST_F(NetworkWorkersTest, PriceFileFailuresAndStop) {
     const auto [error, outp] = run(slow, true);
     EXPECT_EQ(error, u"Terminated"_s);
     EXPECT_TRUE(outp.isEmpty()) << "the stream is released after a stop";
-    EXPECT_LT(timer.elapsed(), 3000);
+    // Far below the 60 s time-out that alone would end the transfer without the stop.
+    EXPECT_LT(timer.elapsed(), 30000);
     EXPECT_EQ(server.requestCount(), 1u) << "no second try after a stop";
 }

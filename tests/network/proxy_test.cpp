@@ -7,6 +7,7 @@
 
 #include <httplib.h>
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLoggingCategory>
 #include <QProcess>
@@ -15,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <mutex>
 
 using namespace Qt::StringLiterals;
@@ -41,8 +43,12 @@ public:
         const QString exe =
             QStandardPaths::findExecutable(u"tinyproxy"_s, {u"/usr/bin"_s, u"/usr/sbin"_s});
         m_process.start(exe, {u"-d"_s, u"-c"_s, conf});
-        m_process.waitForStarted(3000);
-        for (int i = 0; i < 300; ++i) {
+        if (!m_process.waitForStarted(30000))
+            return;
+        // Generous on a busy machine: the loop ends as soon as the proxy listens.
+        QElapsedTimer waited;
+        waited.start();
+        while (m_process.state() == QProcess::Running && waited.elapsed() < 30000) {
             if (test::portAccepts(m_port)) {
                 m_ready = true;
                 break;
@@ -51,8 +57,8 @@ public:
         }
     }
     ~Tinyproxy() {
-        m_process.terminate();
-        m_process.waitForFinished(3000);
+        test::signalRunningChild(m_process, SIGTERM);
+        m_process.waitForFinished(30000);
     }
     bool ready() const { return m_ready; }
     int port() const { return m_port; }

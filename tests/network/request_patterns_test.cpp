@@ -25,7 +25,10 @@ int scaled(int ms) {
 class RequestPatternTest : public ::testing::Test {
 protected:
     void SetUp() override { setRequestTimingScale(kScale); }
-    void TearDown() override { setRequestTimingScale(1.0); }
+    void TearDown() override {
+        setRequestTimingScale(1.0);
+        setRequestTryObserver({});
+    }
     TestHttpServer server;
 };
 
@@ -46,6 +49,17 @@ const std::vector<Expected> kTable = {
     {RequestKind::ErrorReport, "report", 1, 0, {300'000}},
 };
 
+// One try as the loop hands it on: the pause before it and its time-out, unscaled.
+struct Try {
+    int pauseMs;
+    int timeoutMs;
+    bool operator==(const Try &) const = default;
+};
+
+void PrintTo(const Try &t, std::ostream *os) {
+    *os << "{pause " << t.pauseMs << " ms, time-out " << t.timeoutMs << " ms}";
+}
+
 } // namespace
 
 // A server that always fails: every kind makes its tries with its pauses, then gives up with
@@ -56,6 +70,7 @@ TEST_F(RequestPatternTest, FailedTriesArePausedAndCounted) {
         res.set_content("broken", "text/plain");
     });
     for (const Expected &e : kTable) {
+        SCOPED_TRACE(e.name);
         server.reset();
         int before = 0, after = 0;
         RequestHooks hooks;
@@ -82,6 +97,7 @@ TEST_F(RequestPatternTest, EachTryHasItsOwnTimeOut) {
         res.set_content("late", "text/plain");
     });
     for (const Expected &e : kTable) {
+        SCOPED_TRACE(e.name);
         server.reset();
         QElapsedTimer timer;
         timer.start();
@@ -91,7 +107,9 @@ TEST_F(RequestPatternTest, EachTryHasItsOwnTimeOut) {
         EXPECT_FALSE(r.ok) << e.name;
         EXPECT_EQ(r.tries, e.tries) << e.name;
         const auto reqs = server.requests();
-        ASSERT_EQ(int(reqs.size()), e.tries) << e.name;
+        EXPECT_EQ(int(reqs.size()), e.tries) << e.name;
+        if (int(reqs.size()) != e.tries)
+            continue; // the gaps below need every try's arrival
         qint64 expectedTotal = 0;
         for (int i = 0; i < e.tries; ++i) {
             expectedTotal += scaled(e.timeoutsMs[size_t(i)]) + (i > 0 ? scaled(e.pauseMs) : 0);
@@ -106,6 +124,84 @@ TEST_F(RequestPatternTest, EachTryHasItsOwnTimeOut) {
         }
         EXPECT_GE(total, expectedTotal - 20) << e.name;
         EXPECT_LE(total, expectedTotal + 1000) << e.name;
+    }
+}
+
+// The pause before each try and each try's time-out, as the loop hands them on, for every
+// kind of request: read without a clock, so that two time-outs or two pauses that a timed run
+// cannot tell apart still differ here.
+TEST_F(RequestPatternTest, EveryKindFollowsItsTableTryByTry) {
+    server.setHandler([](const httplib::Request &, httplib::Response &res, int) {
+        res.status = 500; // every try fails, so every kind makes all of its tries
+    });
+    const struct {
+        RequestKind kind;
+        const char *name;
+        std::vector<Try> tries;
+    } table[] = {
+        {RequestKind::ClientVersionCheck,
+         "version check: 3 tries 1000 ms apart, the default time-out",
+         {{0, 60'000}, {1000, 60'000}, {1000, 60'000}}},
+        {RequestKind::UpdatePackage,
+         "package request: 3 tries 200 ms apart, the third with 200 000 ms",
+         {{0, 60'000}, {200, 60'000}, {200, 200'000}}},
+        {RequestKind::UpdateCheck,
+         "update check: 3 tries 500 ms apart, the third with 200 000 ms",
+         {{0, 60'000}, {500, 60'000}, {500, 200'000}}},
+        {RequestKind::ExchangeRates,
+         "rates: 4 tries without pause, the third 100 000 ms, the fourth 150 000 ms",
+         {{0, 60'000}, {0, 60'000}, {0, 100'000}, {0, 150'000}}},
+        {RequestKind::PriceFile,
+         "price file: 2 tries without pause, the default time-out",
+         {{0, 60'000}, {0, 60'000}}},
+        {RequestKind::ErrorReport, "report: 1 try of 300 000 ms", {{0, 300'000}}},
+    };
+    for (const auto &row : table) {
+        SCOPED_TRACE(row.name);
+        std::vector<Try> seen;
+        setRequestTryObserver([&](RequestKind kind, int attempt, int pauseMs, int timeoutMs) {
+            EXPECT_EQ(kind, row.kind);
+            EXPECT_EQ(attempt, int(seen.size()));
+            seen.push_back({pauseMs, timeoutMs});
+        });
+        server.reset();
+        const RequestOutcome r =
+            performRequest(row.kind, server.baseUrl() + u"/x"_s, ProxySettings{});
+        setRequestTryObserver({});
+        EXPECT_FALSE(r.ok);
+        EXPECT_EQ(r.tries, int(row.tries.size()));
+        EXPECT_EQ(server.requestCount(), row.tries.size());
+        EXPECT_EQ(seen, row.tries);
+    }
+}
+
+// Only the rates go on until a body arrives; for every other kind an empty body is an answer.
+TEST_F(RequestPatternTest, AnEmptyBodyIsAFailedTryForTheRatesAlone) {
+    server.setHandler([](const httplib::Request &, httplib::Response &res, int) {
+        res.set_content("", "text/plain");
+    });
+    const struct {
+        RequestKind kind;
+        const char *name;
+        bool ok;
+        int tries;
+    } table[] = {
+        {RequestKind::ClientVersionCheck, "version check", true, 1},
+        {RequestKind::UpdatePackage, "package request", true, 1},
+        {RequestKind::UpdateCheck, "update check", true, 1},
+        {RequestKind::ExchangeRates, "rates", false, 4},
+        {RequestKind::PriceFile, "price file", true, 1},
+        {RequestKind::ErrorReport, "report", true, 1},
+    };
+    for (const auto &row : table) {
+        SCOPED_TRACE(row.name);
+        server.reset();
+        const RequestOutcome r =
+            performRequest(row.kind, server.baseUrl() + u"/x"_s, ProxySettings{});
+        EXPECT_EQ(r.ok, row.ok);
+        EXPECT_EQ(r.tries, row.tries);
+        EXPECT_EQ(server.requestCount(), std::size_t(row.tries));
+        EXPECT_TRUE(r.body.isEmpty());
     }
 }
 

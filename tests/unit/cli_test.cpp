@@ -66,10 +66,11 @@ TEST_F(CliTest, SettingsRoundTripThroughEveryType) {
         {u"77777"_s, u"int"_s, u"-12"_s, u"-12"_s},
     };
     for (const auto &c : cases) {
+        SCOPED_TRACE((c.id + u' ' + c.type).toStdString());
         Result r = cli({u"settings"_s, u"set"_s, c.id, c.value, u"--type"_s, c.type});
-        ASSERT_EQ(r.code, 0) << r.err.toStdString();
+        EXPECT_EQ(r.code, 0) << r.err.toStdString();
         r = cli({u"settings"_s, u"get"_s, c.id, u"--type"_s, c.type});
-        ASSERT_EQ(r.code, 0) << r.err.toStdString();
+        EXPECT_EQ(r.code, 0) << r.err.toStdString();
         EXPECT_EQ(r.out, c.printed + u'\n');
     }
     EXPECT_EQ(vexlo::test::queryText(db, u"select PVAL from zx_params where ID = 1000"_s), u"1"_s);

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QThread>
 
+#include <csignal>
 #include <grp.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -28,6 +29,12 @@ QString runUnprivileged(const std::function<QString()> &body) {
     if (pipe(fds) != 0)
         return QStringLiteral("<pipe failed>");
     const pid_t pid = fork();
+    if (pid < 0) {
+        // Without a child, waitpid(-1) below would reap any child of this process instead.
+        close(fds[0]);
+        close(fds[1]);
+        return QStringLiteral("<fork failed>");
+    }
     if (pid == 0) {
         close(fds[0]);
         if (geteuid() == 0) {
@@ -60,6 +67,15 @@ QString runUnprivileged(const std::function<QString()> &body) {
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
         return QStringLiteral("<child failed>");
     return QString::fromUtf8(received);
+}
+
+bool signalRunningChild(QProcess &process, int signal) {
+    if (process.state() != QProcess::Running)
+        return false;
+    const qint64 pid = process.processId();
+    if (pid <= 0)
+        return false;
+    return ::kill(pid_t(pid), signal) == 0;
 }
 
 bool waitUntil(const std::function<bool()> &done, int timeoutMs) {

@@ -2,6 +2,7 @@
 // Helpers shared by the unit tests: temporary folders, raw SQL on a file, and running a piece
 // of a test as an unprivileged user (root may write any file, so read-only cases need one).
 
+#include <QProcess>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -25,6 +26,12 @@ private:
 // root, and in a child under the same user otherwise. `body` returns a text that the parent
 // receives; a crash or exit in the child yields an empty optional-like "<child failed>".
 QString runUnprivileged(const std::function<QString()> &body);
+
+// Sends `signal` to the child that `process` runs, and only while it runs with a positive
+// process id; returns whether the signal was sent. A QProcess that never started or has
+// ended reports id 0, and kill() with 0 reaches this whole process group (the test runner and
+// whatever started it); -1 reaches every process the user may signal.
+bool signalRunningChild(QProcess &process, int signal);
 
 // Processes events until `done` holds or `timeoutMs` pass; returns whether it held.
 bool waitUntil(const std::function<bool()> &done, int timeoutMs);

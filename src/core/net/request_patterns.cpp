@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <mutex>
 #include <thread>
 
 namespace vexlo {
@@ -10,6 +11,14 @@ namespace vexlo {
 namespace {
 
 std::atomic<double> g_timingScale{1.0};
+
+std::mutex g_observerMutex;
+RequestTryObserver g_tryObserver;
+
+RequestTryObserver tryObserver() {
+    const std::lock_guard lock(g_observerMutex);
+    return g_tryObserver;
+}
 
 // The whole table. Time-outs of 0 take the client's default of 60 s.
 const RequestPattern kPatterns[] = {
@@ -31,6 +40,11 @@ void setRequestTimingScale(double scale) {
     g_timingScale = scale;
 }
 
+void setRequestTryObserver(RequestTryObserver observer) {
+    const std::lock_guard lock(g_observerMutex);
+    g_tryObserver = std::move(observer);
+}
+
 int scaledMs(int ms) {
     return int(std::lround(ms * g_timingScale.load()));
 }
@@ -39,17 +53,22 @@ RequestOutcome performRequest(RequestKind kind, const QString &url, const ProxyS
                               const RequestHooks &hooks,
                               const std::vector<std::pair<QByteArray, QByteArray>> *form) {
     const RequestPattern &pattern = requestPattern(kind);
+    const RequestTryObserver observer = tryObserver();
     RequestOutcome out;
     for (int attempt = 0; attempt < pattern.tries; ++attempt) {
         if (hooks.stopRequested && hooks.stopRequested())
             break;
-        if (attempt > 0 && pattern.pauseMs > 0)
-            std::this_thread::sleep_for(std::chrono::milliseconds(scaledMs(pattern.pauseMs)));
+        const int pauseMs = attempt > 0 ? pattern.pauseMs : 0;
+        const int timeout = pattern.timeoutsMs[size_t(attempt)];
+        const int timeoutMs = timeout > 0 ? timeout : HttpClient::kDefaultTimeoutMs;
+        if (observer)
+            observer(kind, attempt, pauseMs, timeoutMs);
+        if (pauseMs > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(scaledMs(pauseMs)));
         if (hooks.beforeTry)
             hooks.beforeTry();
         HttpClient client;
-        const int timeout = pattern.timeoutsMs[size_t(attempt)];
-        client.setTimeoutMs(scaledMs(timeout > 0 ? timeout : HttpClient::kDefaultTimeoutMs));
+        client.setTimeoutMs(scaledMs(timeoutMs));
         client.setProxy(proxy);
         if (hooks.progress)
             client.setProgressHandler(hooks.progress);

@@ -32,6 +32,14 @@ const RequestPattern &requestPattern(RequestKind kind);
 void setRequestTimingScale(double scale);
 int scaledMs(int ms);
 
+// Test hook: called before every try with the pause that precedes it and its time-out, in
+// milliseconds before scaling, the client's default already put in for a time-out of 0. It
+// runs on the thread that makes the request. An empty function (the program's case) removes
+// it.
+using RequestTryObserver =
+    std::function<void(RequestKind kind, int attempt, int pauseMs, int timeoutMs)>;
+void setRequestTryObserver(RequestTryObserver observer);
+
 struct RequestHooks {
     std::function<void()> beforeTry;              // e.g. report 0 %
     std::function<void()> afterFailedTry;         // e.g. report 0 % again

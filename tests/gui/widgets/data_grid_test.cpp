@@ -373,6 +373,28 @@ private slots:
         QCOMPARE(grid.focusedRecord(), 0);
     }
 
+    void findWithoutAFocusedRow_data() {
+        QTest::addColumn<bool>("down");
+        QTest::addColumn<int>("found");
+        // "logi" is in rows 0 and 3: the first row looked at decides which is found.
+        QTest::newRow("down finds the first row") << true << 0;
+        QTest::newRow("up finds the last row") << false << 3;
+    }
+    void findWithoutAFocusedRow() {
+        QFETCH(bool, down);
+        QFETCH(int, found);
+        DataGrid grid;
+        declareColumns(grid);
+        fill(grid);
+        QCOMPARE(grid.focusedRecord(), -1);
+        GridFindOptions options;
+        options.text = u"logi"_s;
+        options.down = down;
+        QVERIFY(grid.findNext(options));
+        QCOMPARE(grid.focusedRecord(), found);
+        QCOMPARE(grid.selectedRecords(), std::vector<int>{found});
+    }
+
     void headerMenuShowsAndHidesCustomizableColumns() {
         DataGrid grid;
         declareColumns(grid);

@@ -174,6 +174,11 @@ private slots:
             << u"hub"_s << true << false << false << 2 << 2;
         QTest::newRow("no focused row starts at the top")
             << u"mouse"_s << true << false << false << -1 << 1;
+        // Without a focused row the first row (down) or the last row (up) is looked at first.
+        QTest::newRow("no focused row, down, takes the first row")
+            << u"usb"_s << true << false << false << -1 << 0;
+        QTest::newRow("no focused row, up, takes the last row")
+            << u"mouse"_s << false << false << false << -1 << 3;
         QTest::newRow("match case misses") << u"usb"_s << true << true << false << 0 << -1;
         QTest::newRow("match case finds") << u"USB"_s << true << true << false << 0 << 2;
         QTest::newRow("whole word skips a part") << u"mouse"_s << true << false << true << 1 << 1;

@@ -282,6 +282,7 @@ TEST(ExportPriceToken, CurrenciesMarkupsAndZero) {
         {u"%PRICE:EUR%", 100, 0, 0, 30, 40, u"75.00"},
         {u"%PRICE:RUB%", 100, 0, 0, 30, 40, u"3000.00"},
         {u"%PRICE:RUB%", 100, 0, 0, 0, 0, u"3000.00"}, // 0 rates are 30 and 40
+        {u"%PRICE:EUR%", 100, 0, 0, 0, 0, u"75.00"},   // no rates stored: 100 * 30 / 40
         {u"%PRICE:GBP%", 100, 0, 0, 30, 40, u"100.00"},
         {u"%PRICE:USD%", 100, 5, 10, 30, 40, u"115.00"}, // 100 + 10 %, then + 5
         {u"%PRICE:RUB:+20PCNT%", 100, 0, 0, 31.5, 40, u"3780.00"},

@@ -293,8 +293,10 @@ TEST_F(PackageApplierTest, EncodingsAndLineEnds) {
         EXPECT_EQ(scalarText(fresh, u"select NME from zx_vendor where ID = 1"_s), c.expected);
         EXPECT_TRUE(reports.errors().isEmpty());
         // Three lines, whatever ends them.
-        ASSERT_GE(reports.all().size(), 2u);
-        EXPECT_EQ(reports.all().back().total, 3);
+        EXPECT_GE(reports.all().size(), 2u);
+        if (!reports.all().empty()) {
+            EXPECT_EQ(reports.all().back().total, 3);
+        }
     }
 }
 

@@ -70,6 +70,11 @@ TEST_F(PackageAuthorizerTest, RefusesWhatPackagesAreNotForAndAppliesTheRest) {
         u"CREATE VIEW v AS SELECT * FROM zx_vendor"_s,
         u"CREATE VIRTUAL TABLE f USING FTS3()"_s,
         u"select load_extension('/tmp/nothing.so')"_s,
+        // The one-argument form reads a tokenizer's address; the two-argument form installs
+        // whatever address it is given, here the one just read.
+        u"select fts3_tokenizer('simple')"_s,
+        u"select fts3_tokenizer('mine', fts3_tokenizer('simple'))"_s,
+        u"insert into zx_vendor (ID, NME) values (8, hex(FTS3_TOKENIZER('simple')))"_s,
         u"CREATE TABLE zx_new (ID integer)"_s,
         u"CREATE TEMP TABLE t (ID integer)"_s,
         u"ALTER TABLE zx_vendor ADD COLUMN X int"_s,
@@ -100,6 +105,10 @@ TEST_F(PackageAuthorizerTest, RefusesWhatPackagesAreNotForAndAppliesTheRest) {
         // A refused template skips its rows, and the next one works again.
         u"query_templ: insert into user_item (ID, PN) values (?,?)"_s,
         u"9,stolen"_s,
+        // Bound arguments make SQLite take the two-argument form even where it is switched
+        // off for literal ones: a row would hand it an address of the package's choosing.
+        u"query_templ: select fts3_tokenizer(?, ?)"_s,
+        u"1,x"_s,
         u"query_templ: replace into zx_vendor (ID, NME) values (?,?)"_s,
         u"1,New"_s,
         // What packages are for: the catalogue and price tables, mn_curse and functions.
@@ -125,10 +134,10 @@ TEST_F(PackageAuthorizerTest, RefusesWhatPackagesAreNotForAndAppliesTheRest) {
 
     EXPECT_EQ(scalarText(db, u"select PN from zx_item where ID = 1"_s), u"x"_s);
 
-    // One report per refused statement and one for the refused template. SQLite words a
+    // One report per refused statement and one for each refused template. SQLite words a
     // refused read of a column its own way.
     const QStringList errors = reports.errors();
-    ASSERT_EQ(errors.size(), refused.size() + 1);
+    ASSERT_EQ(errors.size(), refused.size() + 2);
     for (qsizetype i = 0; i < errors.size(); ++i) {
         SCOPED_TRACE(i < refused.size() ? refused[i].toStdString() : "template");
         const bool refusal = errors[i].startsWith(u"1051: not authorized"_s) ||

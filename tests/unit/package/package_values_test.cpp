@@ -2,7 +2,8 @@
 // by a fixed-seed generator from awkward pieces (quotes, blanks, commas, NUL, Cyrillic, numbers
 // at the edges of what each type takes, dates that do not exist) must bind exactly what the text
 // rules give: the comma list read from the decoded line, QString::toInt, StrToFloatEnh and the
-// date read by position, in each of the file encodings.
+// date read by position, in each of the file encodings. A few rows of the same pieces have
+// their bound values written out, so that the text rules themselves are held too.
 
 #include "package_test_support.h"
 
@@ -295,7 +296,11 @@ TEST_P(PackageValuesTest, RowsBindWhatTheTextRulesGive) {
     for (const Expected &e : expected) {
         SCOPED_TRACE(e.id);
         st.bind(1, e.id);
-        ASSERT_TRUE(st.step());
+        if (!st.step()) {
+            ADD_FAILURE() << "row not applied";
+            st.reset();
+            continue;
+        }
         EXPECT_EQ(st.columnInt64(1), e.itemId);
         EXPECT_EQ(st.columnText(2), e.pn);
         EXPECT_EQ(st.columnDouble(3), e.orPrice);
@@ -311,6 +316,68 @@ TEST_P(PackageValuesTest, RowsBindWhatTheTextRulesGive) {
         ++compared;
     }
     EXPECT_EQ(compared, int(expected.size()));
+}
+
+// Rows whose bound values are written out here, in every encoding of the file: the edges of
+// each type, quoting, blanks around commas, Cyrillic, a date that does not exist and a short
+// row, both of which keep the date of the row before.
+TEST_P(PackageValuesTest, WrittenOutRowsBindTheirValues) {
+    const Encoding encoding = GetParam();
+    const QString templateSql = QString::fromUtf16(kTemplate);
+    const QString types = QString::fromUtf16(kTypes);
+    const QStringList rows = {
+        uR"(1,2147483647,"a ""quoted"" word","1,5","2024-01-02 12:00:00",-2147483648,"comma, inside","""2,25")"_s,
+        u"2 , 2147483648 ,\"Жёсткий диск 500Gb\",  -3.25\t,\"2024-02-29 23:59:59\",+8,\"\",abc"_s,
+        uR"(3,007,"№1 — «тест»",0.1,"2024-02-30 12:00:00",-0,ST3500418AS,-0)"_s,
+        uR"(4,-7)"_s,
+        uR"(5,12abc,"x,y","1,234.5","2011-04-12 08:17:59",99999999999,"ends with space ","0,30000000000000004")"_s,
+    };
+    const double feb29 = 45351 + 86399.0 / 86400; // 2024-02-29 23:59:59
+    const Expected expected[] = {
+        {1, 2147483647, u"a \"quoted\" word"_s, 1.5, 45293.5, -2147483648LL, u"comma, inside"_s,
+         2.25},
+        {2, 0, u"Жёсткий диск 500Gb"_s, -3.25, feb29, 8, u""_s, 0},
+        {3, 7, u"№1 — «тест»"_s, 0.1, feb29, 0, u"ST3500418AS"_s, 0},
+        {4, -7, u""_s, 0, feb29, 0, u""_s, 0},
+        {5, 0, u"x,y"_s, 0, 40645 + (8 * 3600 + 17 * 60 + 59) / 86400.0, 0, u"ends with space "_s,
+         0.30000000000000004},
+    };
+    const QStringList expectedErrors = {
+        u"1054: '2024-02-30 12:00:00' is not a valid date and time   "_s,
+        u"1054: '' is not a valid date and time   "_s,
+    };
+
+    SqliteConnection db;
+    openWithSchema(db);
+    ReportLog reports;
+    const QString text = u"query_types: "_s + types + u"\r\nquery_templ: "_s + templateSql +
+                         u"\r\n"_s + rows.join(u"\r\n"_s);
+    applyUpdateAnswer(db, answerBlock(header(u"catalog"_s, 0, 1), encoded(text, encoding)),
+                      reports.fn());
+
+    const QStringList errors = reports.errors();
+    EXPECT_EQ(errors.size(), expectedErrors.size());
+    for (qsizetype i = 0; i < std::min(errors.size(), expectedErrors.size()); ++i)
+        EXPECT_TRUE(errors[i].startsWith(expectedErrors[i])) << errors[i].toStdString();
+
+    Statement st = db.prepare(u"select ID, ITEMID, PN, ORPRICE, UNIPRICE, ZXLISTID, VENDCODE, "
+                              u"ITVERID from zx_pitem where ID = ?"_s);
+    for (const Expected &e : expected) {
+        SCOPED_TRACE(e.id);
+        st.reset();
+        st.bind(1, e.id);
+        if (!st.step()) {
+            ADD_FAILURE() << "row not applied";
+            continue;
+        }
+        EXPECT_EQ(st.columnInt64(1), e.itemId);
+        EXPECT_EQ(st.columnText(2), e.pn);
+        EXPECT_DOUBLE_EQ(st.columnDouble(3), e.orPrice);
+        EXPECT_DOUBLE_EQ(st.columnDouble(4), *e.uniPrice);
+        EXPECT_EQ(st.columnInt64(5), e.listId);
+        EXPECT_EQ(st.columnText(6), e.vendCode);
+        EXPECT_DOUBLE_EQ(st.columnDouble(7), e.itVer);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Encodings, PackageValuesTest,

@@ -99,8 +99,9 @@ const PriceCase kPriceCases[] = {
     {"zero_list_price_null_stored", 0, 4, 2, 0, {}, 0.0},
     {"null_list_price_null_stored", 0, 4, 2, std::nullopt, {}, 0.0},
     {"negative_list_price_keeps_stored", 0, 4, 2, -3, {}, 12.0, 12},
-    // negative results are stored as 5
+    // negative results are stored as 5; a result of exactly 0 is not negative
     {"negative_result", 1, 4, 1, 100, Rule{-500, 10, {}}, 5.0, 40},
+    {"zero_result_stays_zero", 1, 4, 1, 100, Rule{-100, 0, {}}, 0.0, 40},
     // a day without rates: -199 for both rates
     {"no_rates_usd_rub", 0, 4, 1, 100, {}, 5.0, {}, false},
     {"no_rates_rub_usd", 1, 4, 2, 100, {}, 5.0, {}, false},
@@ -129,8 +130,8 @@ TEST(PositionPrices, FactorTableRulesRatesAndMissingValues) {
         PricingDb t;
         priceOne(t, c);
         const auto price = t.value(u"select UNIPRICE from zx_pitem where ID = 1"_s);
-        ASSERT_EQ(price.has_value(), c.expected.has_value());
-        if (price) {
+        EXPECT_EQ(price.has_value(), c.expected.has_value()) << "NULL or not";
+        if (price && c.expected) {
             EXPECT_DOUBLE_EQ(*price, *c.expected);
         }
         EXPECT_FALSE(t.db.inTransaction());

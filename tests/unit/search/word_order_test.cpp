@@ -35,14 +35,19 @@ TEST(WordOrder, AgreesWithTheCollatorInEveryLocale) {
     };
     const QLocale saved;
     for (const char *name : {"C", "en_US", "ru_RU", "de_DE", "uk_UA", "da_DK", "cs_CZ"}) {
+        SCOPED_TRACE(name);
         QLocale::setDefault(QLocale(QString::fromLatin1(name)));
         QCollator collator{QLocale()};
         collator.setCaseSensitivity(Qt::CaseInsensitive);
         const WordOrder order(collator);
+        // The first pair that disagrees is reported; the other locales still run, and the
+        // default locale is restored below.
         for (int i = 0; i < 20000; ++i) {
             const QString a = word(), b = i % 10 == 0 ? a.toUpper() : word();
-            ASSERT_EQ(sign(order.compare(a, b)), sign(collator.compare(a, b)))
-                << name << ": " << a.toStdString() << " / " << b.toStdString();
+            const int cheap = sign(order.compare(a, b)), full = sign(collator.compare(a, b));
+            EXPECT_EQ(cheap, full) << a.toStdString() << " / " << b.toStdString();
+            if (cheap != full)
+                break;
         }
         // Pairs the cheap path must not get wrong where letters combine.
         for (const auto &[a, b] :

@@ -109,12 +109,22 @@ QString positionText(const WordSet &set) {
 TEST_P(LocaleTest, TextsEqualThePlainRule) {
     const QCollator collator = indexCollator();
     std::mt19937 rng(11);
-    for (int i = 0; i < 3000; ++i) {
+    // The first text that differs is reported for each kind of text.
+    bool positionsAgree = true, itemsAgree = true;
+    for (int i = 0; i < 3000 && (positionsAgree || itemsAgree); ++i) {
         const QString text = randomText(rng, 40);
-        ASSERT_EQ(positionIndexText(text, collator), plainPositionText(text, collator))
-            << GetParam() << ": " << text.toStdString();
-        ASSERT_EQ(itemIndexText(text, collator), plainItemText(text, collator))
-            << GetParam() << ": " << text.toStdString();
+        if (positionsAgree) {
+            const QString made = positionIndexText(text, collator);
+            positionsAgree = made == plainPositionText(text, collator);
+            EXPECT_EQ(made, plainPositionText(text, collator))
+                << GetParam() << ": " << text.toStdString();
+        }
+        if (itemsAgree) {
+            const QString made = itemIndexText(text, collator);
+            itemsAgree = made == plainItemText(text, collator);
+            EXPECT_EQ(made, plainItemText(text, collator))
+                << GetParam() << ": " << text.toStdString();
+        }
     }
 }
 
@@ -134,15 +144,17 @@ TEST_P(LocaleTest, MergingEqualsAddingWordByWord) {
         const bool grew = merged.merge(other);
         for (qsizetype w = 0; w < other.size(); ++w)
             added.add(other.word(w));
-        ASSERT_EQ(positionText(merged), positionText(added))
+        EXPECT_EQ(positionText(merged), positionText(added))
             << a.toStdString() << " | " << b.toStdString();
-        ASSERT_EQ(grew, merged.size() > before);
+        EXPECT_EQ(grew, merged.size() > before) << a.toStdString() << " | " << b.toStdString();
         // A written text read back in order is the same set.
         WordSet reread(order);
         QByteArray written;
         merged.writePositionText(written);
         reread.addOrderedWords(written);
-        ASSERT_EQ(positionText(reread), positionText(merged));
+        EXPECT_EQ(positionText(reread), positionText(merged)) << written.toStdString();
+        if (HasFailure())
+            break; // the first pair that goes wrong is enough to see the fault
     }
 }
 

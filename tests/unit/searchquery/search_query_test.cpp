@@ -27,10 +27,14 @@ TEST(SplitSpace, OneWordLowerCasedSeveralKeepTheirCase) {
         {u"ASUS P5K E"_s, {u"ASUS"_s, u"P5K"_s, u"E"_s}},
         {u"Жесткий   диск  500Gb "_s, {u"Жесткий"_s, u"диск"_s, u"500Gb"_s}},
         {u"a\tb c"_s, {u"a\tb"_s, u"c"_s}},
+        // A tab is no space: a text without a space is one word, however many tabs it holds.
+        {u"ASUS\tP5K"_s, {u"asus\tp5k"_s}},
+        {u"Диск \tSATA\t"_s, {u"Диск"_s, u"SATA"_s}},
         {u""_s, {}},
         {u" \t "_s, {}},
     };
     for (const auto &c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
         QStringList words{u"kept"_s};
         SplitSpace(c.text, words);
         EXPECT_EQ(words, QStringList{u"kept"_s} + c.words) << c.text.toStdString();
@@ -100,6 +104,8 @@ TEST_F(SearchTest, PositionSearchModes) {
     EXPECT_EQ(positions(u"5'25\""_s, SearchRequest::Substring), S{u"103"_s});
     EXPECT_EQ(positions(u"intel"_s, SearchRequest::Substring), (S{u"101"_s, u"102"_s}))
         << "the vendor's positions and those whose texts hold the word";
+    EXPECT_EQ(positions(u"sea"_s, SearchRequest::Substring), (S{u"102"_s, u"103"_s}))
+        << "part of a vendor's name finds that vendor's positions";
     EXPECT_EQ(positions(u"ST%AS"_s, SearchRequest::Substring), S{u"102"_s}) << "% is a wildcard";
     EXPECT_EQ(positions(u"seagate NOT дисковод"_s, SearchRequest::Index), S{u"102"_s})
         << "full-text operators act as such";

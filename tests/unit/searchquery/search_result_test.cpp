@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <ios>
@@ -87,11 +88,12 @@ QString referenceCommaList(const std::vector<QStringList> &rows) {
 
 // Every reading of a result against the reference rows.
 void expectSame(const SearchResult &r, const std::vector<QStringList> &rows) {
-    ASSERT_EQ(r.size(), qsizetype(rows.size()));
-    for (std::size_t i = 0; i < rows.size(); ++i) {
+    EXPECT_EQ(r.size(), qsizetype(rows.size()));
+    const std::size_t common = std::min(std::size_t(r.size()), rows.size());
+    for (std::size_t i = 0; i < common; ++i) {
         const SearchRow row = r.row(qsizetype(i));
-        ASSERT_EQ(QStringList(row.begin(), row.end()), rows[i]) << "row " << i;
-        for (int c = 0; c < r.columnCount(); ++c)
+        EXPECT_EQ(QStringList(row.begin(), row.end()), rows[i]) << "row " << i;
+        for (int c = 0; c < std::min(r.columnCount(), int(rows[i].size())); ++c)
             EXPECT_EQ(r.cell(qsizetype(i), c), rows[i][c]) << "row " << i << " cell " << c;
     }
     EXPECT_EQ(r.commaList(), referenceCommaList(rows));
