@@ -65,15 +65,19 @@ char *putUtf8(char *o, char32_t c) {
     return o;
 }
 
-// `in` folded into `out` (whose earlier contents are dropped). ASCII goes eight bytes at a
-// time; every other character is decoded, folded and encoded again. Bytes that do not form a
-// character are copied as they are, so the pattern and the text meet them alike.
-void foldUtf8(std::string_view in, std::string &out) {
+// `in` folded, written to `buffer` (which only ever grows, so that a buffer kept from call to
+// call is neither allocated nor cleared again). ASCII goes eight bytes at a time; every other
+// character is decoded, folded and encoded again. Bytes that do not form a character are
+// copied as they are, so the pattern and the text meet them alike.
+std::string_view foldUtf8(std::string_view in, std::vector<char> &buffer) {
     // A folded character never takes more than half as many bytes again (two become three).
-    out.resize(in.size() + in.size() / 2 + 8);
+    const std::size_t room = in.size() + in.size() / 2 + 8;
+    if (buffer.size() < room)
+        buffer.resize(room);
     const auto *p = reinterpret_cast<const unsigned char *>(in.data());
     const auto *const end = p + in.size();
-    char *o = out.data();
+    char *const start = buffer.data();
+    char *o = start;
     const auto &folds = smallFolds();
     while (p < end) {
         while (end - p >= 8) {
@@ -132,7 +136,7 @@ void foldUtf8(std::string_view in, std::string &out) {
         }
         p += length;
     }
-    out.resize(std::size_t(o - out.data()));
+    return std::string_view(start, std::size_t(o - start));
 }
 
 // A folded pattern cut at its "%" into segments. The first segment is anchored at the start of
@@ -143,7 +147,8 @@ void foldUtf8(std::string_view in, std::string &out) {
 class Pattern {
 public:
     explicit Pattern(std::string_view utf8) {
-        foldUtf8(utf8, m_folded);
+        std::vector<char> buffer;
+        m_folded = foldUtf8(utf8, buffer);
         std::size_t begin = 0;
         while (true) {
             const std::size_t cut = m_folded.find(kAnyRun, begin);
@@ -287,9 +292,8 @@ void likeFunction(sqlite3_context *ctx, int, sqlite3_value **argv) {
     if (sqlite3_value_type(argv[1]) != SQLITE_NULL) {
         // One buffer per thread for the folded texts: a statement runs on one thread at a
         // time, and nothing here calls back into the engine while the buffer is in use.
-        thread_local std::string folded;
-        foldUtf8(textOf(argv[1]), folded);
-        sqlite3_result_int(ctx, pattern->matches(folded) ? 1 : 0);
+        thread_local std::vector<char> buffer;
+        sqlite3_result_int(ctx, pattern->matches(foldUtf8(textOf(argv[1]), buffer)) ? 1 : 0);
     }
     // Last: the engine may free the pattern at once when it does not keep it.
     if (made)
@@ -311,8 +315,9 @@ void installUnicodeLike(SqliteConnection &db) {
 }
 
 bool unicodeLike(QByteArrayView pattern, QByteArrayView text) {
-    std::string folded;
-    foldUtf8(std::string_view(text.data(), std::size_t(text.size())), folded);
+    std::vector<char> buffer;
+    const std::string_view folded =
+        foldUtf8(std::string_view(text.data(), std::size_t(text.size())), buffer);
     return Pattern(std::string_view(pattern.data(), std::size_t(pattern.size()))).matches(folded);
 }
 
