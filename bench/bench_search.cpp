@@ -1,8 +1,11 @@
-// Search benchmark on a client file the update benchmark filled and indexed. Every search of
-// the price positions is set against its bare query on the same file: the same statement (the
-// MATCH on the index or the LIKE on the positions, with the same joins and columns) stepped to
-// its end with the raw column values read and nothing made of them. Each figure is the best of
-// a few runs of both, alternated, after a warm-up run.
+// Search benchmark on a client file the update benchmark filled and indexed. Every search is
+// set against its bare query on the same file: the same statement (the MATCH on the index or
+// the LIKE scan, with the same joins and columns) stepped to its end with the raw column values
+// read and nothing made of them. The bare LIKE runs on a second connection, which keeps
+// SQLite's own LIKE (ASCII case folding only): the searches replace it on theirs by one that
+// folds every script, and the floor is what the engine's LIKE costs. Its word is spelled as
+// the texts spell it, so that it finds the same rows. Each figure is the best of nine runs of
+// both, alternated, after a warm-up run.
 
 #include "bench_common.h"
 
@@ -23,7 +26,7 @@ using namespace vexlo::bench;
 
 namespace {
 
-constexpr int kRuns = 5;
+constexpr int kRuns = 9;
 
 const QString kColumns =
     u"select p.ID,zx_list.DESCR,p.VENDCODE,p.PN,p.DESCR,zx_vendor.NME,p.UNIPRICE,p.STOCK,"
@@ -37,6 +40,12 @@ const QString kBareLike =
     kColumns + u"from zx_pitem as p left join zx_list on zx_list.ID=p.ZXLISTID left join "
                "zx_vendor on zx_vendor.ID=p.VENDORID where "
                "(p.PN||p.DESCR||p.VENDCODE LIKE '%' || ? || '%')"_s;
+// The catalogue search of two words in all categories.
+const QString kBareCatalogLike =
+    u"select zx_item.ID,zx_item.PN,zx_item.DESCR,zx_item.UNIPRICE,zx_item.Stock,zx_vendor.NME,"
+    "zx_item.Link,user_item.ID,user_item.PN,user_item.DESCR from zx_item left join zx_vendor on "
+    "zx_vendor.ID=zx_item.VendorId left join user_item on user_item.ID=zx_item.ID where "
+    "(SEARCHSTR LIKE '%' || ? || '%') and (SEARCHSTR LIKE '%' || ? || '%')"_s;
 
 // Letters and digits only, and no operator of the full-text query language.
 bool plainWord(QStringView w, bool lettersOnly) {
@@ -47,20 +56,24 @@ bool plainWord(QStringView w, bool lettersOnly) {
     });
 }
 
-// The statement through the engine's own calls, each value read in its stored type.
-qint64 bareQuery(SqliteConnection &db, const QString &sql, const QString &text) {
+// The statement through the engine's own calls, each value read in its stored type; one
+// parameter per word.
+qint64 bareQuery(SqliteConnection &db, const QString &sql, const QStringList &words) {
     const QByteArray sqlBytes = sql.toUtf8();
-    const QByteArray textBytes = text.toUtf8();
     sqlite3_stmt *st = nullptr;
     if (sqlite3_prepare_v2(db.handle(), sqlBytes.constData(), int(sqlBytes.size()), &st, nullptr) !=
         SQLITE_OK)
         return -1;
-    sqlite3_bind_text(st, 1, textBytes.constData(), int(textBytes.size()), SQLITE_TRANSIENT);
+    for (int i = 0; i < words.size(); ++i) {
+        const QByteArray bytes = words[i].toUtf8();
+        sqlite3_bind_text(st, i + 1, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
+    }
+    const int columns = sqlite3_column_count(st);
     qint64 rows = 0;
     double sum = 0;
     while (sqlite3_step(st) == SQLITE_ROW) {
         ++rows;
-        for (int c = 0; c < 13; ++c) {
+        for (int c = 0; c < columns; ++c) {
             switch (sqlite3_column_type(st, c)) {
             case SQLITE_INTEGER:
                 sum += double(sqlite3_column_int64(st, c));
@@ -81,25 +94,38 @@ qint64 bareQuery(SqliteConnection &db, const QString &sql, const QString &text) 
 
 struct Figure {
     qint64 rows = 0;
+    qint64 floorRows = 0;
     double measured = 1e9;
     double floor = 1e9;
 };
 
-Figure measure(SqliteConnection &db, int mode, const QString &text) {
-    const QString &sql = mode == SearchRequest::Index ? kBareMatch : kBareLike;
+struct Case {
+    const char *what;
+    bool catalog;
+    int mode;
+    QString text;        // as the user types it
+    const QString *bare; // the floor's statement
+    QStringList floorWords;
+};
+
+// `db` is the searches' connection, `floorDb` the floor's.
+Figure measure(SqliteConnection &db, SqliteConnection &floorDb, const Case &c) {
     SearchRequest request;
-    request.SearchString = text;
-    request.SearchMode = mode;
+    request.SearchString = c.text;
+    request.SearchMode = c.mode;
+    const auto search = [&] {
+        return c.catalog ? searchCatalog(db, request) : searchPositions(db, request);
+    };
     Figure f;
-    searchPositions(db, request);
-    bareQuery(db, sql, text);
+    search();
+    bareQuery(floorDb, *c.bare, c.floorWords);
     for (int i = 0; i < kRuns; ++i) {
         QElapsedTimer timer;
         timer.start();
-        f.rows = qint64(searchPositions(db, request).size());
+        f.rows = qint64(search().size());
         f.measured = std::min(f.measured, seconds(timer));
         timer.restart();
-        bareQuery(db, sql, text);
+        f.floorRows = bareQuery(floorDb, *c.bare, c.floorWords);
         f.floor = std::min(f.floor, seconds(timer));
     }
     return f;
@@ -126,6 +152,8 @@ int main(int argc, char **argv) {
     // As the search worker opens its connection.
     SqliteConnection db(file);
     db.open(SqliteConnection::Access::ReadOnly, SqliteConnection::Threading::SingleThread);
+    SqliteConnection floorDb(file);
+    floorDb.open(SqliteConnection::Access::ReadOnly, SqliteConnection::Threading::SingleThread);
 
     qint64 positions = 0;
     {
@@ -171,37 +199,61 @@ int main(int argc, char **argv) {
         }
     }
     const QString substring = partNumber.left(5);
+    // A Russian word as the descriptions write it (capital first) and the same word as a user
+    // types it; the server's catalogue search texts are in lower case.
+    QString russianWord, russianPhrase;
+    {
+        Statement st =
+            floorDb.prepare(u"select DESCR from zx_pitem where DESCR like 'Ж%' limit 1"_s);
+        if (st.step()) {
+            const QStringList words = st.columnText(0).split(u' ', Qt::SkipEmptyParts);
+            russianWord = words.value(0);
+            russianPhrase = words.mid(0, 2).join(u' ');
+        }
+    }
+    QStringList phraseLower;
+    for (const QString &w : russianPhrase.split(u' ', Qt::SkipEmptyParts))
+        phraseLower << w.toLower();
+    const QString typed = russianWord.toLower();
 
-    struct Case {
-        const char *what;
-        int mode;
-        QString text;
+    std::vector<Case> all;
+    const auto add = [&all](const char *what, bool catalog, int mode, const QString &text,
+                            const QString &bare, const QStringList &floorWords) {
+        all.push_back({what, catalog, mode, text, &bare, floorWords});
     };
-    const std::vector<Case> cases = {
-        {"index search, part number", SearchRequest::Index, partNumber},
-        {"index search, two words", SearchRequest::Index, twoWords},
-        {"index search, very common word", SearchRequest::Index, commonWord},
-        {"substring search, part of a part number", SearchRequest::Substring, substring},
-    };
+    constexpr int Index = SearchRequest::Index;
+    constexpr int Substring = SearchRequest::Substring;
+    add("index search, part number", false, Index, partNumber, kBareMatch, {partNumber});
+    add("index search, two words", false, Index, twoWords, kBareMatch, {twoWords});
+    add("index search, very common word", false, Index, commonWord, kBareMatch, {commonWord});
+    add("index search, Russian word, lower case", false, Index, typed, kBareMatch, {typed});
+    add("substring search, part of a part number", false, Substring, substring, kBareLike,
+        {substring});
+    add("substring, Russian word, lower case", false, Substring, typed, kBareLike, {russianWord});
+    // Two words keep their case as typed; the floor's are spelled as SEARCHSTR has them.
+    add("substring catalogue, two Russian words", true, Substring, russianPhrase, kBareCatalogLike,
+        phraseLower);
     std::vector<Figure> figures;
-    for (const Case &c : cases) {
+    for (const Case &c : all) {
         std::fprintf(stderr, "bench-search: %s \"%s\"\n", c.what, qPrintable(c.text));
-        figures.push_back(measure(db, c.mode, c.text));
+        figures.push_back(measure(db, floorDb, c));
     }
 
     std::printf("\nsearch, %lld indexed positions; floor: the bare MATCH or LIKE statement with "
-                "the same joins\n\n",
+                "the same joins (the LIKE as SQLite has it)\n\n",
                 static_cast<long long>(positions));
     header();
-    for (std::size_t i = 0; i < cases.size(); ++i) {
+    for (std::size_t i = 0; i < all.size(); ++i) {
         const Figure &f = figures[i];
-        const QString label = QString::fromLatin1(cases[i].what) + u" (%1 rows)"_s.arg(f.rows);
+        const QString label = QString::fromLatin1(all[i].what) + u" (%1 rows)"_s.arg(f.rows);
         row(qPrintable(label.left(44)), ms(f.measured), ms(f.floor),
             QString::asprintf("%.2f", f.measured / f.floor));
     }
-    std::printf("\nsearch texts:");
-    for (const Case &c : cases)
-        std::printf(" \"%s\"", qPrintable(c.text));
-    std::printf("\ntarget: index searches <= 1.3\n");
+    std::printf("\nsearch texts (floor's words, rows the floor found):");
+    for (std::size_t i = 0; i < all.size(); ++i)
+        std::printf(" \"%s\" (\"%s\", %lld)", qPrintable(all[i].text),
+                    qPrintable(all[i].floorWords.join(u' ')),
+                    static_cast<long long>(figures[i].floorRows));
+    std::printf("\ntarget: index searches <= 1.3, substring searches <= 1.5\n");
     return 0;
 }

@@ -89,6 +89,29 @@ TEST_F(SchemaTest, FullTextTablesMatchWordsByRowId) {
     EXPECT_EQ(st.columnInt(0), 42);
 }
 
+// The full-text tables fold letter case in every script, not only in ASCII.
+TEST_F(SchemaTest, FullTextTablesIgnoreLetterCaseInEveryScript) {
+    db.exec(u"insert into sindex_pitem (rowid, content) values (7, ' Жесткий ДИСК ΣΟΦΊΑ Seagate');"
+            "insert into sindex_item (rowid, content) values (8, 'Жесткий диск')"_s);
+    const struct {
+        const char *table;
+        QString word;
+        const char *rowids;
+    } cases[] = {
+        {"sindex_pitem", u"жесткий"_s, "7"}, {"sindex_pitem", u"диск"_s, "7"},
+        {"sindex_pitem", u"σοφία"_s, "7"},   {"sindex_pitem", u"SEAGATE"_s, "7"},
+        {"sindex_item", u"ЖЕСТКИЙ"_s, "8"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.word.toStdString());
+        Statement st = db.prepare(u"select group_concat(rowid) from "_s +
+                                  QString::fromLatin1(c.table) + u" where content match ?"_s);
+        st.bind(1, QStringView(c.word));
+        st.step();
+        EXPECT_EQ(st.columnText(0), QString::fromLatin1(c.rowids));
+    }
+}
+
 TEST(SqliteConnection, BindsEveryTypeAndReadsWithSqliteConversions) {
     SqliteConnection db(u":memory:"_s);
     db.open();

@@ -69,9 +69,11 @@ constexpr std::array kSchema = {
     "CREATE TABLE `zx_vendor` ( `ID`  INTEGER PRIMARY KEY, `NME` varchar(200));",
 };
 
+// The unicode61 tokenizer folds letter case in every script (the default one folds only ASCII
+// letters), so a word finds its texts whatever case either is written in.
 constexpr std::array kFullText = {
-    "CREATE VIRTUAL TABLE sindex_pitem USING FTS3()",
-    "CREATE VIRTUAL TABLE sindex_item USING FTS3()",
+    "CREATE VIRTUAL TABLE sindex_pitem USING FTS3(tokenize=unicode61)",
+    "CREATE VIRTUAL TABLE sindex_item USING FTS3(tokenize=unicode61)",
 };
 
 // Table names in the order the schema creates them.
@@ -106,9 +108,9 @@ void createFullTextTables(SqliteConnection &db) {
 }
 
 void confirmFullTextModule(SqliteConnection &db) {
-    // A real FTS3 table in the connection's temporary schema: it works on a read-only file
-    // too and leaves nothing behind in the database.
-    db.exec(u"CREATE VIRTUAL TABLE temp.vexlo_fts3_probe USING FTS3(); "
+    // A real FTS3 table, with the tokenizer the index tables use, in the connection's
+    // temporary schema: it works on a read-only file too and leaves nothing behind.
+    db.exec(u"CREATE VIRTUAL TABLE temp.vexlo_fts3_probe USING FTS3(tokenize=unicode61); "
             "DROP TABLE temp.vexlo_fts3_probe;");
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 // The local database schema. Table and column names are shared with the update server, whose
 // packages address them by name, so they never change; a file is given this schema once, when
-// it is created, and it is never altered afterwards.
+// it is created, and it is never altered afterwards. The two full-text tables are the one
+// exception: they hold derived data only, and an older file's are replaced when it is opened
+// (search/index_schema.h).
 
 #include <QString>
 #include <QStringList>
@@ -16,14 +18,16 @@ class SqliteConnection;
 
 // The tables and indexes of a new file, in the order they are created.
 std::span<const char *const> schemaStatements();
-// The two full-text tables, created after the file has been opened.
+// The two full-text tables, created after the file has been opened: sindex_pitem, then
+// sindex_item.
 std::span<const char *const> fullTextStatements();
 
 // Runs every statement of schemaStatements() on its own, outside any transaction.
 void createSchema(SqliteConnection &db);
 void createFullTextTables(SqliteConnection &db);
 
-// Confirms that the FTS3 module is available on the connection (throws DbError otherwise).
+// Confirms that the FTS3 module and its unicode61 tokenizer are available on the connection
+// (throws DbError otherwise).
 void confirmFullTextModule(SqliteConnection &db);
 
 // The ordinary and full-text tables of the file, in schema order (tables the file holds

@@ -5,6 +5,7 @@
 
 #include "net/proxy_settings.h"
 #include "net/server_address.h"
+#include "search/index_schema.h"
 
 #include "update/update_thread.h"
 
@@ -131,6 +132,8 @@ void TDM::create() {
         confirmFullTextModule(Connection);
         if (m_createdAtStart)
             createFullTextTables(Connection);
+        else
+            upgradeSearchIndexTables(Connection);
         InternalCurse = GetIntParamByID(Param::InternalCurrency, 0);
         InternalCurseAddon = GetFloatParamByID(Param::InternalCurseAddon, 4);
         FOpenSavedWindows = GetBoolParamByID(Param::OpenSavedWindows, false);

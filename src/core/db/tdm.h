@@ -54,7 +54,8 @@ public:
     enum StatusPanel { PanelAccount = 1, PanelRates = 2, PanelUpdates = 3 };
 
     // Runs the creation steps: location, creation of a missing file, opening, the full-text
-    // module, the in-memory settings and the automatic-update timer.
+    // module (and an older file's full-text tables brought to the current definition), the
+    // in-memory settings and the automatic-update timer.
     explicit TDM(Options options, QObject *parent = nullptr);
     // Stores settings 1503 and 1506 and closes the connection.
     ~TDM() override;

@@ -2,6 +2,7 @@
 
 #include "db/sqlite_connection.h"
 #include "split_space.h"
+#include "unicode_like.h"
 
 #include <sqlite3.h>
 
@@ -145,6 +146,7 @@ SearchResult searchPositions(SqliteConnection &db, const SearchRequest &request,
     const QStringList words = searchWords(request.SearchString);
     if (words.isEmpty())
         return SearchResult(kPositionCells);
+    installUnicodeLike(db);
     QStringList vendorIds;
     {
         Statement st =
@@ -195,6 +197,7 @@ SearchResult searchCatalog(SqliteConnection &db, const SearchRequest &request,
     const QStringList words = searchWords(request.SearchString);
     if (words.isEmpty())
         return SearchResult(kItemCells);
+    installUnicodeLike(db);
     const QString condition = request.SearchMode == SearchRequest::RecordNumber
                                   ? u"(zx_item.ID LIKE '%' || ? || '%')"_s
                                   : u"(SEARCHSTR LIKE '%' || ? || '%')"_s;

@@ -2,7 +2,9 @@
 // Word searches over price positions and catalogue items, each on a connection of its own.
 // The user's words and the full-text query are bound as parameters, never pasted into SQL:
 // "%" and "_" typed by the user still act as LIKE wildcards and full-text operators still act
-// as such, but nothing typed can change the statement itself.
+// as such, but nothing typed can change the statement itself. Letter case never matters: the
+// full-text tables fold it with their tokenizer, and the substring searches put our LIKE
+// (unicode_like.h) on the connection they are given in place of SQLite's ASCII-only one.
 
 #include "search_result.h"
 #include "workers/worker.h"
