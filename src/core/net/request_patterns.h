@@ -23,6 +23,7 @@ struct RequestPattern {
     int pauseMs;                   // between tries
     std::array<int, 4> timeoutsMs; // per try; 0 is the client's default
     bool retryEmptyBody;           // an empty body counts as a failed try
+    qint64 maxBodyBytes;           // a longer answer fails the try like a broken connection
 };
 
 const RequestPattern &requestPattern(RequestKind kind);
@@ -31,6 +32,10 @@ const RequestPattern &requestPattern(RequestKind kind);
 // that tests see the same sequence of tries in moments instead of minutes.
 void setRequestTimingScale(double scale);
 int scaledMs(int ms);
+
+// Test hook: when positive, replaces the body limit of every kind (0 restores the table's).
+void setRequestBodyLimitOverride(qint64 bytes);
+qint64 bodyLimit(RequestKind kind);
 
 struct RequestHooks {
     std::function<void()> beforeTry;              // e.g. report 0 %
