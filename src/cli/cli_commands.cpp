@@ -11,6 +11,7 @@
 #include "export/export_thread.h"
 #include "proxy_password_store.h"
 #include "search/search_query.h"
+#include "text/date_value.h"
 #include "text/lenient_number.h"
 
 #include <QEventLoop>
@@ -21,9 +22,15 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
+#include <cstdlib>
 #include <limits>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 #include <cstdio>
 #include <optional>
@@ -42,6 +49,7 @@ struct UsageError {
 struct GlobalOptions {
     QString dbPath;
     QString serverUrl;
+    int timeoutSeconds = 600;
     QStringList rest; // the command and its arguments
 };
 
@@ -54,8 +62,20 @@ GlobalOptions parseGlobal(const QStringList &args) {
             if (i + 1 >= args.size())
                 throw UsageError{u"--db needs a file name"_s};
             g.dbPath = args[++i];
+            if (g.dbPath.isEmpty())
+                throw UsageError{u"--db needs a file name, not an empty one"_s};
         } else if (a.startsWith(u"--db=")) {
             g.dbPath = a.mid(5);
+            if (g.dbPath.isEmpty())
+                throw UsageError{u"--db needs a file name, not an empty one"_s};
+        } else if (a == u"--timeout" || a.startsWith(u"--timeout=")) {
+            if (a == u"--timeout" && i + 1 >= args.size())
+                throw UsageError{u"--timeout needs a number of seconds"_s};
+            const QString text = a == u"--timeout" ? args[++i] : a.mid(10);
+            bool ok = false;
+            g.timeoutSeconds = text.toInt(&ok);
+            if (!ok || g.timeoutSeconds <= 0)
+                throw UsageError{u"--timeout needs a positive number of seconds: "_s + text};
         } else if (a == u"--server" || a.startsWith(u"--server=")) {
             if (a == u"--server" && i + 1 >= args.size())
                 throw UsageError{u"--server needs an address"_s};
@@ -64,6 +84,9 @@ GlobalOptions parseGlobal(const QStringList &args) {
             if (!url.isValid() || (url.scheme() != u"http" && url.scheme() != u"https") ||
                 url.host().isEmpty())
                 throw UsageError{u"--server needs an http or https address: "_s + g.serverUrl};
+            if (url.port() < 0)
+                throw UsageError{u"--server needs an address with its port (host:port): "_s +
+                                 g.serverUrl};
         } else {
             break;
         }
@@ -113,7 +136,9 @@ std::unique_ptr<TDM> openDataModule(const GlobalOptions &g, QTextStream &err) {
             return nullptr;
         }
     }
-    bool failed = false;
+    // The message handler outlives this function (the data module keeps it): what it
+    // touches is shared, not a local of this frame.
+    const auto failed = std::make_shared<bool>(false);
     TDM::Options options;
     options.databasePathOverride = dbPath;
     options.serverUrlOverride = g.serverUrl;
@@ -123,39 +148,60 @@ std::unique_ptr<TDM> openDataModule(const GlobalOptions &g, QTextStream &err) {
         err.flush();
         return false;
     };
-    options.onMessage = [&err, &failed](TDM::MessageKind kind, const QString &text) {
+    options.onMessage = [&err, failed](TDM::MessageKind kind, const QString &text) {
         if (kind == TDM::MessageKind::Error)
-            failed = true;
+            *failed = true;
         err << "vexlo-cli: " << text << "\n";
         err.flush();
     };
     auto dm = std::make_unique<TDM>(std::move(options));
-    if (failed || !dm->Connection.isOpen())
+    if (*failed || !dm->Connection.isOpen())
         return nullptr;
     // A proxy password the desktop program moved to the system keyring is read from there.
     installProxyPasswordProvider(*dm);
     return dm;
 }
 
-void commandCheck(TDM &dm, QTextStream &out) {
+int commandCheck(TDM &dm, QTextStream &out, QTextStream &err) {
     QEventLoop loop;
     QObject::connect(&dm, &TDM::updateCheckFinished, &loop, &QEventLoop::quit);
+    dm.LastCheckFailure.clear();
+    bool finished = false;
+    QObject::connect(&dm, &TDM::updateCheckFinished, &loop, [&finished] { finished = true; });
     dm.startUpdateCheck();
-    loop.exec();
+    if (!finished)
+        loop.exec();
+    if (!dm.LastCheckFailure.isEmpty()) {
+        err << "vexlo-cli: check: " << dm.LastCheckFailure << "\n";
+        return dm.LastCheckFailure.startsWith(u"the database"_s) ? Failure : Unreachable;
+    }
     out << dm.UpdateHint;
+    return Ok;
 }
 
-void commandRates(TDM &dm, QTextStream &out) {
+int commandRates(TDM &dm, QTextStream &out, QTextStream &err) {
     QEventLoop loop;
     QObject::connect(&dm, &TDM::ratesSettled, &loop, &QEventLoop::quit);
     if (dm.RatesCheck() || dm.TodayUSDCurse == 0 || dm.TodayEURCurse == 0)
         loop.exec();
-    if (dm.TodayUSDCurse > 0 && dm.TodayEURCurse > 0)
-        out << "USD: " << formatFloat(dm.TodayUSDCurse) << " EUR: " << formatFloat(dm.TodayEURCurse)
-            << "\n";
+    if (dm.TodayUSDCurse <= 0 || dm.TodayEURCurse <= 0) {
+        err << "vexlo-cli: rates: the server gave no exchange rates for today\n";
+        return Unreachable;
+    }
+    // The rates are kept only when today's row could be written.
+    Statement st = dm.Connection.prepare(u"select count(*) from mn_curse where DTE = ?");
+    st.bind(1, dayNumber(dm.CursesDate));
+    st.step();
+    if (st.columnInt(0) == 0) {
+        err << "vexlo-cli: rates: today's rates could not be stored\n";
+        return Failure;
+    }
+    out << "USD: " << formatFloat(dm.TodayUSDCurse) << " EUR: " << formatFloat(dm.TodayEURCurse)
+        << "\n";
+    return Ok;
 }
 
-void commandSendReports(TDM &dm, QTextStream &out) {
+int commandSendReports(TDM &dm, QTextStream &out, QTextStream &err) {
     QEventLoop loop;
     QObject::connect(&dm, &TDM::reportsSettled, &loop, &QEventLoop::quit);
     const int started = dm.SyncReport();
@@ -163,8 +209,15 @@ void commandSendReports(TDM &dm, QTextStream &out) {
         loop.exec();
     Statement st = dm.Connection.prepare(u"select count(*) from zx_report");
     st.step();
-    out << "sent " << started - st.columnInt(0) << " of " << started << " reports; "
-        << st.columnInt(0) << " left in the queue\n";
+    const int left = st.columnInt(0);
+    out << "sent " << started - left << " of " << started << " reports; " << left
+        << " left in the queue\n";
+    if (left > 0) {
+        // Only the answer "saved" takes a report off the queue.
+        err << "vexlo-cli: send-reports: the server did not confirm " << left << " reports\n";
+        return Unreachable;
+    }
+    return Ok;
 }
 
 // A search, checked in full before any database is opened.
@@ -264,17 +317,47 @@ void commandSearch(TDM &dm, const SearchCommand &c, QTextStream &out) {
 }
 
 // Runs one update to its end, printing the status lines as they come.
-void commandUpdate(TDM &dm, bool receive, QTextStream &out) {
+int commandUpdate(TDM &dm, bool receive, QTextStream &out, QTextStream &err) {
     CliStatusSink sink(out, out.string() == nullptr && isatty(STDOUT_FILENO) != 0);
     QObject::connect(&dm, &TDM::updateStatus, &dm,
                      [&sink](int p, const QString &c, bool r) { sink.UpdateStatus(p, c, r); });
     QEventLoop loop;
     QObject::connect(&dm, &TDM::updateRunEnded, &loop, &QEventLoop::quit);
-    dm.UpdateDB2(receive, true, true, true);
+    if (!dm.UpdateDB2(receive, true, true, true)) {
+        err << "vexlo-cli: an update run is already under way\n";
+        return Failure;
+    }
     loop.exec();
+    switch (dm.LastRunResult) {
+    case TDM::RunResult::Done:
+        return Ok;
+    case TDM::RunResult::StepFailed:
+        err << "vexlo-cli: " << (receive ? "update" : "recalc") << ": " << dm.LastRunFailure
+            << "\n";
+        return Failure;
+    case TDM::RunResult::ServerFailed:
+        err << "vexlo-cli: update: " << dm.LastRunFailure << "\n";
+        return Unreachable;
+    }
+    return Failure;
 }
 
-void commandInfo(TDM &dm, QTextStream &out) {
+int commandInfo(TDM &dm, QTextStream &out, QTextStream &err) {
+    // A damaged file may still open and count its rows: its pages are checked first.
+    {
+        Statement check = dm.Connection.prepare(u"pragma quick_check");
+        QStringList problems;
+        while (check.step()) {
+            const QString line = check.columnText(0);
+            if (line != u"ok")
+                problems.append(line);
+        }
+        if (!problems.isEmpty()) {
+            err << "vexlo-cli: the database file " << dm.FDatabaseLocation
+                << " is damaged: " << problems.mid(0, 5).join(u"; "_s) << "\n";
+            return Failure;
+        }
+    }
     bool fts = true;
     try {
         confirmFullTextModule(dm.Connection);
@@ -288,6 +371,7 @@ void commandInfo(TDM &dm, QTextStream &out) {
     out << "Tables:\n";
     for (const auto &[name, count] : counts)
         out << "  " << qSetFieldWidth(20) << Qt::left << name << qSetFieldWidth(0) << count << "\n";
+    return Ok;
 }
 
 Param::Type parseType(const QString &text) {
@@ -323,7 +407,7 @@ struct SettingsCommand {
     QString textValue;
 };
 
-SettingsCommand parseSettings(QStringList args) {
+SettingsCommand parseSettings(QStringList args, QTextStream *in) {
     SettingsCommand c;
     const std::optional<QString> typeText = takeOption(args, u"--type"_s);
     rejectUnknownOptions(args);
@@ -347,7 +431,14 @@ SettingsCommand parseSettings(QStringList args) {
     }
     if (args.size() != 1)
         throw UsageError{u"settings set needs exactly one value"_s};
-    const QString value = args.front();
+    QString value = args.front();
+    if (value == u"-") {
+        // From standard input, so that a password never shows in the process list: the
+        // first line, without its line end.
+        QTextStream stdinStream(stdin);
+        QTextStream &source = in ? *in : stdinStream;
+        value = source.readLine();
+    }
     switch (c.type) {
     case Param::Type::Integer: {
         bool ok = false;
@@ -370,6 +461,15 @@ SettingsCommand parseSettings(QStringList args) {
         if (!tryStrToFloatEnh(value, c.floatValue))
             throw UsageError{u"not a number: "_s + value};
         break;
+    }
+    // A known number setting takes only the values of its range.
+    if (c.definition && c.definition->type == c.type &&
+        (c.type == Param::Type::Integer || c.type == Param::Type::Real)) {
+        const double v = c.type == Param::Type::Integer ? double(c.intValue) : c.floatValue;
+        if (!c.definition->accepts(v))
+            throw UsageError{u"setting %1 takes values from %2 to %3, not %4"_s.arg(c.id).arg(
+                formatFloat(c.definition->minimum), formatFloat(c.definition->maximum),
+                value.trimmed())};
     }
     return c;
 }
@@ -503,7 +603,7 @@ int commandExport(TDM &dm, const ExportCommand &c, QTextStream &out, QTextStream
 } // namespace
 
 QString usage() {
-    return u"Usage: vexlo-cli [--db FILE] [--server URL] COMMAND [ARGUMENTS]\n"
+    return u"Usage: vexlo-cli [--db FILE] [--server URL] [--timeout SECONDS] COMMAND [ARGUMENTS]\n"
            "\n"
            "Commands:\n"
            "  info                                  database path, row counts, FTS3 check\n"
@@ -515,18 +615,68 @@ QString usage() {
            "  search TEXT [--mode index|substring|id] [--catalog] [--tree ID] [--last-files]\n"
            "              [--limit N] [--json]     price positions (or catalogue items)\n"
            "  settings get ID [--type T]            print a setting (T: int, str, bool, float)\n"
-           "  settings set ID VALUE [--type T]      store a setting\n"
+           "  settings set ID VALUE [--type T]      store a setting (VALUE - : standard input)\n"
            "  export --format xls|html|csv --out FILE [--profile N]\n"
            "                                        priced catalogue with export profile N\n"
            "                                        (default: the default profile)\n"
            "\n"
            "Without --db the database is found the way the program finds it (zx.ini);\n"
-           "without --server the address is zx.ini [Server] url, else http://127.0.0.1:8765.\n"_s;
+           "without --server the address is zx.ini [Server] url, else http://127.0.0.1:8765.\n"
+           "--timeout (default 600) ends the command with exit 3 when it runs out.\n"
+           "Exit: 0 done, 1 database or step failed, 2 bad command line, 3 server not\n"
+           "reached or no proper answer.\n"_s;
 }
 
-int run(const QStringList &args, QTextStream &out, QTextStream &err) {
+namespace {
+
+std::atomic<bool> g_enforceTimeout{false};
+
+// Ends the process with Unreachable when the time given runs out before it is destroyed.
+// A worker may be stuck in a request that no stop flag reaches, so nothing is waited for.
+class Watchdog {
+public:
+    explicit Watchdog(int seconds) {
+        if (!g_enforceTimeout)
+            return;
+        m_thread = std::thread([this, seconds] {
+            std::unique_lock lock(m_mutex);
+            if (m_cv.wait_for(lock, std::chrono::seconds(seconds), [this] { return m_done; }))
+                return;
+            std::fprintf(stderr, "vexlo-cli: gave up after %d seconds (--timeout)\n", seconds);
+            std::fflush(stderr);
+            std::_Exit(Unreachable);
+        });
+    }
+    ~Watchdog() {
+        if (!m_thread.joinable())
+            return;
+        {
+            std::lock_guard lock(m_mutex);
+            m_done = true;
+        }
+        m_cv.notify_all();
+        m_thread.join();
+    }
+    Watchdog(const Watchdog &) = delete;
+    Watchdog &operator=(const Watchdog &) = delete;
+
+private:
+    std::thread m_thread;
+    std::mutex m_mutex;
+    std::condition_variable m_cv;
+    bool m_done = false;
+};
+
+} // namespace
+
+void setEnforceTimeout(bool on) {
+    g_enforceTimeout = on;
+}
+
+int run(const QStringList &args, QTextStream &out, QTextStream &err, QTextStream *in) {
     try {
         GlobalOptions g = parseGlobal(args);
+        const Watchdog watchdog(g.timeoutSeconds);
         if (g.rest.isEmpty() || g.rest.front() == u"help" || g.rest.front() == u"--help" ||
             g.rest.front() == u"-h") {
             (g.rest.isEmpty() ? err : out) << usage();
@@ -543,7 +693,7 @@ int run(const QStringList &args, QTextStream &out, QTextStream &err) {
             if (!g.rest.isEmpty())
                 throw UsageError{command + u" takes no arguments"_s};
         } else if (command == u"settings") {
-            settings = parseSettings(g.rest);
+            settings = parseSettings(g.rest, in);
         } else if (command == u"search") {
             search = parseSearch(g.rest);
         } else if (command == u"export") {
@@ -562,15 +712,15 @@ int run(const QStringList &args, QTextStream &out, QTextStream &err) {
         else if (search)
             commandSearch(*dm, *search, out);
         else if (command == u"check")
-            commandCheck(*dm, out);
+            return commandCheck(*dm, out, err);
         else if (command == u"rates")
-            commandRates(*dm, out);
+            return commandRates(*dm, out, err);
         else if (command == u"send-reports")
-            commandSendReports(*dm, out);
+            return commandSendReports(*dm, out, err);
         else if (command == u"update" || command == u"recalc")
-            commandUpdate(*dm, command == u"update", out);
+            return commandUpdate(*dm, command == u"update", out, err);
         else
-            commandInfo(*dm, out);
+            return commandInfo(*dm, out, err);
         return Ok;
     } catch (const UsageError &e) {
         err << "vexlo-cli: " << e.text << "\n" << usage();

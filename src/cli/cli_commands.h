@@ -6,11 +6,17 @@
 
 namespace vexlo::cli {
 
-enum ExitCode { Ok = 0, Failure = 1, Usage = 2 };
+// Unreachable: the server could not be reached or never gave an answer of the expected form
+// (and --timeout ran out).
+enum ExitCode { Ok = 0, Failure = 1, Usage = 2, Unreachable = 3 };
 
 // Runs one command line (without the program name); prints results on `out` and messages
-// on `err`.
-int run(const QStringList &args, QTextStream &out, QTextStream &err);
+// on `err`. A value given as "-" is read from `in` (standard input when null).
+int run(const QStringList &args, QTextStream &out, QTextStream &err, QTextStream *in = nullptr);
+
+// The program's own switch: when on, --timeout ends the process with Unreachable once it
+// runs out. Off by default, so that tests driving run() parse the option without a watchdog.
+void setEnforceTimeout(bool on);
 
 QString usage();
 

@@ -12,6 +12,7 @@ int main(int argc, char **argv) {
     vexlo::setApplicationIdentity();
     QTextStream out(stdout);
     QTextStream err(stderr);
+    vexlo::cli::setEnforceTimeout(true);
     const int rc = vexlo::cli::run(app.arguments().mid(1), out, err);
     out.flush();
     err.flush();

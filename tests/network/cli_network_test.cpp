@@ -77,7 +77,7 @@ TEST_F(CliNetworkTest, RatesAreStoredOrReportedMissing) {
         [](const httplib::Request &, httplib::Response &res, int) { res.status = 404; });
     db = other.file(u"db.dat"_s);
     r = cli({u"rates"_s});
-    EXPECT_EQ(r.code, 0) << "the command ran; the server had nothing";
+    EXPECT_EQ(r.code, 3) << "no try got the rates: the server never answered properly";
     EXPECT_TRUE(r.out.isEmpty());
     EXPECT_TRUE(r.err.contains(u"no exchange rates"_s)) << r.err.toStdString();
     EXPECT_EQ(vexlo::test::queryInt(db, u"select count(*) from mn_curse"_s), 0);
@@ -96,7 +96,7 @@ TEST_F(CliNetworkTest, SendReportsWaitsForTheAnswers) {
         c.exec(u"insert into zx_report (USERID, EMAIL, REPORT) values (1, '', 'a'), (2, '', 'b')");
     }
     const CliRun r = cli({u"send-reports"_s});
-    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.code, 3) << "one report was not confirmed";
     EXPECT_EQ(r.out, u"sent 1 of 2 reports; 1 left in the queue\n"_s);
     EXPECT_EQ(server.requestCount(), 2u);
 }

@@ -269,3 +269,110 @@ TEST_F(RequestPatternTest, FormFieldsArePostedInOrder) {
     EXPECT_EQ(reqs[0].params.at("EMAIL"), "");
     EXPECT_EQ(reqs[0].params.at("REPORT"), "#1054");
 }
+
+namespace {
+
+// Streams zeros without end (bounded at 2 GiB so that the server stops by itself); the
+// client's limit must cut it off long before.
+void endlessBody(httplib::Response &res, std::atomic<qint64> &sent) {
+    res.set_chunked_content_provider("application/octet-stream",
+                                     [&sent](size_t offset, httplib::DataSink &sink) {
+                                         static const std::string chunk(64 * 1024, '\0');
+                                         if (offset > (size_t(2) << 30))
+                                             return false;
+                                         if (!sink.write(chunk.data(), chunk.size()))
+                                             return false;
+                                         sent += qint64(chunk.size());
+                                         return true;
+                                     });
+}
+
+} // namespace
+
+TEST_F(RequestPatternTest, EveryKindHasABodyLimit) {
+    constexpr qint64 MiB = qint64(1) << 20;
+    const struct {
+        RequestKind kind;
+        const char *name;
+        qint64 limit;
+    } cases[] = {
+        {RequestKind::ClientVersionCheck, "version check", 1 * MiB},
+        {RequestKind::UpdatePackage, "package request", 384 * MiB},
+        {RequestKind::UpdateCheck, "update check", 1 * MiB},
+        {RequestKind::ExchangeRates, "rates", 1 * MiB},
+        {RequestKind::PriceFile, "price file", 384 * MiB},
+        {RequestKind::ErrorReport, "report", 1 * MiB},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(requestPattern(c.kind).maxBodyBytes, c.limit) << c.name;
+        EXPECT_EQ(bodyLimit(c.kind), c.limit) << c.name;
+    }
+}
+
+TEST_F(RequestPatternTest, AnEndlessBodyFailsEveryTryLikeABrokenConnection) {
+    std::atomic<qint64> sent{0};
+    server.setHandler(
+        [&sent](const httplib::Request &, httplib::Response &res, int) { endlessBody(res, sent); });
+    for (RequestKind kind :
+         {RequestKind::ClientVersionCheck, RequestKind::UpdateCheck, RequestKind::ExchangeRates}) {
+        SCOPED_TRACE(int(kind));
+        server.reset();
+        sent = 0;
+        const RequestOutcome r = performRequest(kind, server.baseUrl() + u"/x"_s, ProxySettings{});
+        EXPECT_FALSE(r.ok);
+        EXPECT_TRUE(r.body.isEmpty());
+        EXPECT_EQ(r.tries, requestPattern(kind).tries) << "each try is cut off and retried";
+        EXPECT_TRUE(r.lastError.contains(u"longer than 1048576 bytes"_s))
+            << r.lastError.toStdString();
+        // What the server managed to push before the client hung up, over all tries.
+        EXPECT_LT(sent.load(), qint64(64) << 20);
+    }
+
+    // The large kinds, with their limit lowered so that the test stays small.
+    setRequestBodyLimitOverride(256 * 1024);
+    server.reset();
+    sent = 0;
+    const RequestOutcome r =
+        performRequest(RequestKind::UpdatePackage, server.baseUrl() + u"/x"_s, ProxySettings{});
+    setRequestBodyLimitOverride(0);
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.tries, 3);
+    EXPECT_TRUE(r.lastError.contains(u"longer than 262144 bytes"_s)) << r.lastError.toStdString();
+}
+
+TEST_F(RequestPatternTest, ABodyAtTheLimitPassesAndOneByteMoreFails) {
+    const struct {
+        const char *name;
+        bool chunked;
+        qint64 size;
+        bool ok;
+    } cases[] = {
+        {"declared length at the limit", false, 1000, true},
+        {"declared length one past", false, 1001, false},
+        {"chunked at the limit", true, 1000, true},
+        {"chunked one past", true, 1001, false},
+    };
+    setRequestBodyLimitOverride(1000);
+    for (const auto &c : cases) {
+        server.setHandler([&c](const httplib::Request &, httplib::Response &res, int) {
+            const std::string body(size_t(c.size), 'x');
+            if (!c.chunked) {
+                res.set_content(body, "text/plain");
+                return;
+            }
+            res.set_chunked_content_provider("text/plain", [body](size_t offset,
+                                                                  httplib::DataSink &sink) {
+                if (offset < body.size())
+                    sink.write(body.data() + offset, std::min<size_t>(100, body.size() - offset));
+                else
+                    sink.done();
+                return true;
+            });
+        });
+        const RequestOutcome r =
+            performRequest(RequestKind::PriceFile, server.baseUrl() + u"/x"_s, ProxySettings{});
+        EXPECT_EQ(r.ok, c.ok) << c.name << ": " << r.lastError.toStdString();
+        EXPECT_EQ(r.body.size(), c.ok ? c.size : 0) << c.name;
+    }
+    setRequestBodyLimitOverride(0);
+}

@@ -34,3 +34,20 @@ TEST(IniFile, SavesAndLoadsBack) {
     EXPECT_FALSE(IniFile().load(dir.file(u"missing.ini"_s)));
     EXPECT_FALSE(ini.save(dir.file(u"no/such/folder/zx.ini"_s)));
 }
+
+TEST(IniFile, ManyKeysAndRepeatedSectionsKeepTheFirstValueOfEachKey) {
+    QString text = u"[Server]\nurl=http://a:1\n"_s;
+    for (int i = 0; i < 20000; ++i)
+        text += u"k"_s + QString::number(i) + u"=v"_s + QString::number(i) + u'\n';
+    // The same section again in other letters, repeating a key in other letters too.
+    text += u"[SERVER]\nURL=http://b:2\nk19999=late\nextra=1\n[other]\nurl=x\n"_s;
+    const IniFile ini = IniFile::fromText(text);
+    EXPECT_EQ(ini.sections(), (QStringList{u"Server"_s, u"other"_s}));
+    EXPECT_EQ(ini.value(u"server", u"URL"), u"http://a:1"_s);
+    EXPECT_EQ(ini.value(u"Server", u"k0"), u"v0"_s);
+    EXPECT_EQ(ini.value(u"Server", u"k12345"), u"v12345"_s);
+    EXPECT_EQ(ini.value(u"Server", u"K19999"), u"v19999"_s);
+    EXPECT_EQ(ini.value(u"Server", u"extra"), u"1"_s);
+    EXPECT_EQ(ini.keys(u"Server").size(), 20002);
+    EXPECT_EQ(ini.value(u"other", u"url"), u"x"_s);
+}

@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <limits>
 #include <optional>
 #include <span>
 
@@ -49,6 +50,11 @@ struct Definition {
     // The reader's default; for text settings in `text`, for the others in `number`.
     double number;
     const char16_t *text;
+    // The values a number setting may take, both ends included; text settings have none.
+    double minimum = -std::numeric_limits<double>::infinity();
+    double maximum = std::numeric_limits<double>::infinity();
+
+    bool accepts(double value) const { return value >= minimum && value <= maximum; }
 };
 
 // The settings with a fixed identifier and a default independent of any window; the

@@ -93,6 +93,12 @@ public:
     bool UpdateDB2(bool RecieveData, bool ReculcPItem, bool ReculcItem, bool ReculcSearchIndex);
     // The run's worker has ended: update mode ends five seconds later.
     void UpdateDB2Finished();
+    // How the last update run ended (set before updateRunEnded), and why when it failed.
+    enum class RunResult { Done, StepFailed, ServerFailed };
+    RunResult LastRunResult = RunResult::Done;
+    QString LastRunFailure;
+    // Empty when the last update check got an answer of the expected form; else the reason.
+    QString LastCheckFailure;
     bool updateRunActive() const { return m_updateWorker != nullptr; }
     // From the start of a run until the five seconds after it have passed.
     bool inUpdateMode() const { return m_inUpdateMode; }

@@ -20,9 +20,29 @@ void globalInit() {
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
+struct BodySink {
+    QByteArray body;
+    qint64 limit = 0;
+    bool tooLong = false;
+    bool outOfMemory = false;
+};
+
+// Returning less than was offered makes curl end the transfer with a write error; nothing
+// may be thrown through curl's C frames.
 size_t writeBody(char *data, size_t size, size_t count, void *target) {
-    static_cast<QByteArray *>(target)->append(data, qsizetype(size * count));
-    return size * count;
+    auto *sink = static_cast<BodySink *>(target);
+    const size_t n = size * count;
+    if (sink->limit > 0 && sink->body.size() + qint64(n) > sink->limit) {
+        sink->tooLong = true;
+        return 0;
+    }
+    try {
+        sink->body.append(data, qsizetype(n));
+    } catch (const std::bad_alloc &) {
+        sink->outOfMemory = true;
+        return 0;
+    }
+    return n;
 }
 
 int onProgress(void *handler, curl_off_t dlTotal, curl_off_t dlNow, curl_off_t, curl_off_t) {
@@ -83,7 +103,11 @@ HttpResult HttpClient::perform(const QString &url, void *mime) {
     curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, long(m_timeoutMs));
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, long(m_timeoutMs));
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, writeBody);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &result.body);
+    BodySink sink;
+    sink.limit = m_maxBodyBytes;
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
+    // A declared length past the limit is refused before any of the body is read.
+    curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(m_maxBodyBytes));
     if (mime)
         curl_easy_setopt(curl, CURLOPT_MIMEPOST, static_cast<curl_mime *>(mime));
 
@@ -113,8 +137,15 @@ HttpResult HttpClient::perform(const QString &url, void *mime) {
     const CURLcode rc = curl_easy_perform(curl);
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &result.status);
     result.ok = rc == CURLE_OK;
-    if (!result.ok) {
-        result.error = QString::fromUtf8(errorBuffer[0] ? errorBuffer : curl_easy_strerror(rc));
+    if (result.ok) {
+        result.body = std::move(sink.body);
+    } else {
+        if (sink.tooLong || rc == CURLE_FILESIZE_EXCEEDED)
+            result.error = u"the answer is longer than %1 bytes"_s.arg(m_maxBodyBytes);
+        else if (sink.outOfMemory)
+            result.error = u"no memory for the answer"_s;
+        else
+            result.error = QString::fromUtf8(errorBuffer[0] ? errorBuffer : curl_easy_strerror(rc));
         // The address is logged without its query; proxy credentials never are.
         qCDebug(lcNet) << "request failed:" << QUrl(url).path() << result.error;
     }

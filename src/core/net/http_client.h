@@ -31,6 +31,9 @@ public:
     HttpClient &operator=(const HttpClient &) = delete;
 
     void setTimeoutMs(int ms) { m_timeoutMs = ms; }
+    // A body longer than this ends the exchange as a failure, and so does one the process
+    // has no memory for; 0 means no limit.
+    void setMaxBodyBytes(qint64 bytes) { m_maxBodyBytes = bytes; }
     int timeoutMs() const { return m_timeoutMs; }
     // A disabled proxy means a direct connection, whatever the environment says.
     void setProxy(const ProxySettings &proxy) { m_proxy = proxy; }
@@ -47,6 +50,7 @@ public:
 private:
     HttpResult perform(const QString &url, void *mime);
     int m_timeoutMs = kDefaultTimeoutMs;
+    qint64 m_maxBodyBytes = 0;
     ProxySettings m_proxy;
     std::function<bool(qint64, qint64)> m_progress;
     void *m_curl = nullptr;

@@ -20,14 +20,23 @@ RequestTryObserver tryObserver() {
     return g_tryObserver;
 }
 
+std::atomic<qint64> g_bodyLimitOverride{0};
+
+constexpr qint64 kMiB = qint64(1) << 20;
+// Bodies: the largest real update answer is about 33 MB at a million positions, price files
+// are smaller; the short text answers (version, waiting packages, rates, "saved") fit in a
+// few hundred bytes.
+constexpr qint64 kLargeBody = 384 * kMiB;
+constexpr qint64 kTextBody = 1 * kMiB;
+
 // The whole table. Time-outs of 0 take the client's default of 60 s.
 const RequestPattern kPatterns[] = {
-    /* ClientVersionCheck */ {3, 1000, {0, 0, 0, 0}, false},
-    /* UpdatePackage      */ {3, 200, {0, 0, 200'000, 0}, false},
-    /* UpdateCheck        */ {3, 500, {0, 0, 200'000, 0}, false},
-    /* ExchangeRates      */ {4, 0, {0, 0, 100'000, 150'000}, true},
-    /* PriceFile          */ {2, 0, {0, 0, 0, 0}, false},
-    /* ErrorReport        */ {1, 0, {300'000, 0, 0, 0}, false},
+    /* ClientVersionCheck */ {3, 1000, {0, 0, 0, 0}, false, kTextBody},
+    /* UpdatePackage      */ {3, 200, {0, 0, 200'000, 0}, false, kLargeBody},
+    /* UpdateCheck        */ {3, 500, {0, 0, 200'000, 0}, false, kTextBody},
+    /* ExchangeRates      */ {4, 0, {0, 0, 100'000, 150'000}, true, kTextBody},
+    /* PriceFile          */ {2, 0, {0, 0, 0, 0}, false, kLargeBody},
+    /* ErrorReport        */ {1, 0, {300'000, 0, 0, 0}, false, kTextBody},
 };
 
 } // namespace
@@ -47,6 +56,15 @@ void setRequestTryObserver(RequestTryObserver observer) {
 
 int scaledMs(int ms) {
     return int(std::lround(ms * g_timingScale.load()));
+}
+
+void setRequestBodyLimitOverride(qint64 bytes) {
+    g_bodyLimitOverride = bytes;
+}
+
+qint64 bodyLimit(RequestKind kind) {
+    const qint64 forced = g_bodyLimitOverride.load();
+    return forced > 0 ? forced : requestPattern(kind).maxBodyBytes;
 }
 
 RequestOutcome performRequest(RequestKind kind, const QString &url, const ProxySettings &proxy,
@@ -70,6 +88,7 @@ RequestOutcome performRequest(RequestKind kind, const QString &url, const ProxyS
         HttpClient client;
         client.setTimeoutMs(scaledMs(timeoutMs));
         client.setProxy(proxy);
+        client.setMaxBodyBytes(bodyLimit(kind));
         if (hooks.progress)
             client.setProgressHandler(hooks.progress);
         HttpResult r = form ? client.postForm(url, *form) : client.get(url);

@@ -23,6 +23,7 @@ struct RequestPattern {
     int pauseMs;                   // between tries
     std::array<int, 4> timeoutsMs; // per try; 0 is the client's default
     bool retryEmptyBody;           // an empty body counts as a failed try
+    qint64 maxBodyBytes;           // a longer answer fails the try like a broken connection
 };
 
 const RequestPattern &requestPattern(RequestKind kind);
@@ -39,6 +40,9 @@ int scaledMs(int ms);
 using RequestTryObserver =
     std::function<void(RequestKind kind, int attempt, int pauseMs, int timeoutMs)>;
 void setRequestTryObserver(RequestTryObserver observer);
+// Test hook: when positive, replaces the body limit of every kind (0 restores the table's).
+void setRequestBodyLimitOverride(qint64 bytes);
+qint64 bodyLimit(RequestKind kind);
 
 struct RequestHooks {
     std::function<void()> beforeTry;              // e.g. report 0 %

@@ -1,7 +1,9 @@
 #include "ini_file.h"
 
 #include <QFile>
+#include <QHash>
 #include <QSaveFile>
+#include <QSet>
 
 using namespace Qt::StringLiterals;
 
@@ -35,7 +37,11 @@ IniFile IniFile::fromText(QStringView text) {
     IniFile ini;
     if (text.startsWith(QChar(0xFEFF)))
         text = text.mid(1);
-    Section *current = nullptr;
+    // Sections and keys already seen, by their case-folded names, so that a file of many
+    // keys is read in one pass instead of a search per line.
+    QHash<QString, size_t> sectionAt;
+    std::vector<QSet<QString>> keysSeen;
+    qsizetype current = -1;
     for (QStringView raw : text.split(u'\n')) {
         const QStringView line = raw.trimmed();
         if (line.isEmpty() || line.startsWith(u';'))
@@ -43,28 +49,30 @@ IniFile IniFile::fromText(QStringView text) {
         if (line.startsWith(u'[')) {
             const qsizetype close = line.indexOf(u']');
             const QString name = line.mid(1, close < 0 ? -1 : close - 1).trimmed().toString();
-            current = const_cast<Section *>(ini.findSection(name));
-            if (!current) {
+            const QString folded = name.toCaseFolded();
+            const auto found = sectionAt.constFind(folded);
+            if (found != sectionAt.cend()) {
+                current = qsizetype(*found);
+            } else {
+                current = qsizetype(ini.m_sections.size());
+                sectionAt.insert(folded, ini.m_sections.size());
                 ini.m_sections.push_back({name, {}});
-                current = &ini.m_sections.back();
+                keysSeen.emplace_back();
             }
             continue;
         }
         const qsizetype eq = line.indexOf(u'=');
-        if (eq <= 0 || !current)
+        if (eq <= 0 || current < 0)
             continue;
         const QString key = line.left(eq).trimmed().toString();
-        const QString value = unquote(line.mid(eq + 1).trimmed().toString());
-        bool replaced = false;
-        for (Entry &e : current->entries) {
-            if (sameName(e.key, key)) {
-                // The first occurrence of a key is the one read; later ones are ignored.
-                replaced = true;
-                break;
-            }
-        }
-        if (!replaced)
-            current->entries.push_back({key, value});
+        // The first occurrence of a key is the one read; later ones are ignored.
+        QSet<QString> &seen = keysSeen[size_t(current)];
+        const QString foldedKey = key.toCaseFolded();
+        if (seen.contains(foldedKey))
+            continue;
+        seen.insert(foldedKey);
+        ini.m_sections[size_t(current)].entries.push_back(
+            {key, unquote(line.mid(eq + 1).trimmed().toString())});
     }
     return ini;
 }

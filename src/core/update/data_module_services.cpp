@@ -32,7 +32,8 @@ void TDM::startUpdateCheck() {
     try {
         request = serverAddress(m_serverUrl, u"/zx2/checkupdates.php"_s +
                                                  updateQueryFromDatabase(Connection, m_settings));
-    } catch (const DbError &) {
+    } catch (const DbError &e) {
+        LastCheckFailure = u"the database cannot be read: "_s + e.message();
         emit updateCheckFinished(); // no database to describe: nothing to ask
         return;
     }
@@ -44,7 +45,17 @@ void TDM::startUpdateCheck() {
         if (self)
             self->CheckUpdatesResponse(response);
     };
-    connect(worker, &TCustomThreadClass::terminated, this, &TDM::updateCheckFinished);
+    connect(worker, &TCustomThreadClass::terminated, this, [this](TCustomThreadClass *w) {
+        const auto *check = static_cast<TCheckUpdatesThread *>(w);
+        if (!check->Answered)
+            LastCheckFailure = u"no answer from the server: "_s + check->Response;
+        else if (!check->Response.startsWith(u"Response: "_s) ||
+                 !parseCheckUpdatesResponse(check->Response))
+            LastCheckFailure = u"the server's answer has an unknown form"_s;
+        else
+            LastCheckFailure.clear();
+        emit updateCheckFinished();
+    });
     worker->start();
 }
 

@@ -48,11 +48,17 @@ private:
     z_stream m_z{};
 };
 
+void checkBounds(qint64 compressed, qint64 inflated) {
+    if (!inflatedSizeAllowed(compressed, inflated))
+        throw DecompressError("zlib: the data inflates beyond its allowed size");
+}
+
 } // namespace
 
 void DecompressStream(QIODevice &aSource, QIODevice &aTarget) {
     Inflater inflater;
     std::array<char, 16384> in;
+    qint64 read = 0, written = 0;
     bool done = false;
     while (!done) {
         const qint64 n = aSource.read(in.data(), qint64(in.size()));
@@ -60,7 +66,10 @@ void DecompressStream(QIODevice &aSource, QIODevice &aTarget) {
             throw DecompressError("cannot read compressed data");
         if (n == 0)
             throw DecompressError("zlib: unexpected end of compressed data");
-        done = inflater.feed(in.data(), qsizetype(n), [&aTarget](const char *d, qsizetype len) {
+        read += n;
+        done = inflater.feed(in.data(), qsizetype(n), [&](const char *d, qsizetype len) {
+            written += len;
+            checkBounds(read, written);
             if (aTarget.write(d, len) != len)
                 throw DecompressError("cannot write inflated data");
         });
@@ -70,8 +79,10 @@ void DecompressStream(QIODevice &aSource, QIODevice &aTarget) {
 QByteArray inflateZlib(QByteArrayView data) {
     Inflater inflater;
     QByteArray out;
-    const bool done = inflater.feed(data.data(), data.size(),
-                                    [&out](const char *d, qsizetype len) { out.append(d, len); });
+    const bool done = inflater.feed(data.data(), data.size(), [&](const char *d, qsizetype len) {
+        checkBounds(data.size(), out.size() + len);
+        out.append(d, len);
+    });
     if (!done)
         throw DecompressError("zlib: unexpected end of compressed data");
     return out;

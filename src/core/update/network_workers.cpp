@@ -17,6 +17,7 @@ namespace vexlo {
 void TCheckUpdatesThread::execute() {
     const RequestHooks hooks = reportingHooks(DownloadProgress::PercentAndSize);
     const RequestOutcome r = performRequest(RequestKind::UpdateCheck, Request, Proxy, hooks);
+    Answered = r.ok;
     Response = r.ok ? fromCp1251(r.body) : r.lastError;
     if (!stopRequested() && OnFileLoadFinished)
         runOnUiThread([this] { OnFileLoadFinished(Response); });

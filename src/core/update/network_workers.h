@@ -24,6 +24,7 @@ public:
     ProxySettings Proxy;
     std::function<void(const QString &Response)> OnFileLoadFinished;
     QString Response;
+    bool Answered = false; // an HTTP answer came (Response is then its body)
 
 protected:
     void execute() override;

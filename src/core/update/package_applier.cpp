@@ -6,6 +6,7 @@
 #include "text/cp1251.h"
 #include "text/date_value.h"
 #include "text/lenient_number.h"
+#include "update/decompress.h"
 
 #include <QLocale>
 #include <QStringList>
@@ -94,6 +95,8 @@ public:
             z.avail_out = uInt(room);
             const int rc = ::inflate(&z, Z_NO_FLUSH);
             m_size += room - qsizetype(z.avail_out);
+            if (!inflatedSizeAllowed(data.size(), m_size))
+                fail(u"the package file inflates beyond its allowed size"_s);
             if (rc == Z_STREAM_END)
                 return;
             if (rc == Z_OK)

@@ -8,6 +8,8 @@
 
 #include <QPointer>
 
+using namespace Qt::StringLiterals;
+
 namespace vexlo {
 
 bool TDM::UpdateDB2(bool RecieveData, bool ReculcPItem, bool ReculcItem, bool ReculcSearchIndex) {
@@ -34,7 +36,12 @@ bool TDM::UpdateDB2(bool RecieveData, bool ReculcPItem, bool ReculcItem, bool Re
         if (self)
             emit self->updateStatus(percent, comment, replace);
     };
-    connect(worker, &TCustomThreadClass::terminated, this, &TDM::UpdateDB2Finished);
+    connect(worker, &TCustomThreadClass::terminated, this, [this](TCustomThreadClass *w) {
+        const auto *run = static_cast<TUpdateThread *>(w);
+        LastRunResult = RunResult(int(run->RunOutcome));
+        LastRunFailure = run->FailureReasons.join(u"; "_s);
+        UpdateDB2Finished();
+    });
     m_updateWorker = worker;
     worker->start();
     return true;

@@ -45,6 +45,7 @@ QByteArray TUpdateThread::requestPackage() {
                        updateQueryFromDatabase(*Connection, SettingsStore(*Connection)));
     const RequestHooks hooks = reportingHooks(DownloadProgress::PercentAndSize);
     RequestOutcome r = performRequest(RequestKind::UpdatePackage, url, Proxy, hooks);
+    m_packageAnswered = r.ok;
     return r.ok ? std::move(r.body) : r.lastError.toUtf8();
 }
 
@@ -94,11 +95,20 @@ void TUpdateThread::execute() {
         reportProgress(done, total, replace, c);
     };
     // Each step catches its own failure: the run goes on with the next one.
-    auto step = [](const char *name, const std::function<void()> &fn) {
+    RunOutcome = Outcome::Done;
+    FailureReasons.clear();
+    auto noteFailure = [this](Outcome outcome, const QString &reason) {
+        if (outcome > RunOutcome)
+            RunOutcome = outcome;
+        FailureReasons.append(reason);
+    };
+    auto step = [&noteFailure](const char *name, const std::function<void()> &fn) {
         try {
             fn();
         } catch (const std::exception &e) {
             qCWarning(lcUpdate) << name << "failed:" << e.what();
+            noteFailure(Outcome::StepFailed,
+                        QString::fromUtf8(name) + u" failed: "_s + QString::fromUtf8(e.what()));
         }
     };
 
@@ -108,11 +118,21 @@ void TUpdateThread::execute() {
         reportProgress(0, 0, false, u"Клиентское приложение ... проверка обновлений"_s);
         const QString version = checkClientVersion();
         newerClient = version.left(14) == u"Response: new ";
+        if (newerClient)
+            noteFailure(Outcome::StepFailed, u"the server requires a newer client"_s);
         if (!newerClient) {
             reportProgress(0, 0, true, u"Клиентское приложение ... последняя версия"_s);
             reportProgress(0, 0, false, u"Получение списка обновлений ..."_s);
             QByteArray answer;
             step("package request", [&] { answer = requestPackage(); });
+            // A proper answer is a package ("##...") or the server's word that nothing waits
+            // ("Response: ..."); an error message in its place means no answer came.
+            if (!m_packageAnswered)
+                noteFailure(Outcome::ServerFailed,
+                            u"no answer to the package request: "_s + QString::fromUtf8(answer));
+            else if (!answer.startsWith("##") && !answer.startsWith("Response: "))
+                noteFailure(Outcome::ServerFailed,
+                            u"the package request got an answer of unknown form"_s);
             if (answer.size() > 2 && answer.startsWith("##")) {
                 reportProgress(0, 0, true,
                                u"Получение списка обновлений ... установка обновлений"_s);

@@ -30,6 +30,13 @@ public:
     bool ReculcItem = true;
     bool ReculcSearchIndex = true; // already combined with the index setting by the starter
 
+    // How the run went, for callers that must tell success from failure (the status list
+    // says "Завершено" either way). A server that could not be reached or gave no usable
+    // answer outranks a failed step.
+    enum class Outcome { Done, StepFailed, ServerFailed };
+    Outcome RunOutcome = Outcome::Done;
+    QStringList FailureReasons;
+
     // The update run's own delivery rule: a new percentage or a new non-empty comment.
     void reportProgress(qint64 done, qint64 total, bool replaceComment = false,
                         const QString &comment = {}) override;
@@ -42,6 +49,7 @@ private:
     QByteArray requestPackage();
     void deleteUnwantedColumns();
     UpdateProgressFilter m_updateFilter;
+    bool m_packageAnswered = false;
 };
 
 // The price columns whose positions the user does not want: every column of a price list not

@@ -1,8 +1,13 @@
 #include "worker.h"
 
+#include <QLoggingCategory>
 #include <QMetaObject>
 
+#include <new>
+
 namespace vexlo {
+
+Q_LOGGING_CATEGORY(lcWorker, "vexlo.worker", QtWarningMsg)
 
 TCustomThreadClass::TCustomThreadClass(QObject *parent) : QThread(parent) {
     // QThread::finished is emitted on the worker's thread; queued to this object, which lives
@@ -18,7 +23,13 @@ TCustomThreadClass::TCustomThreadClass(QObject *parent) : QThread(parent) {
 }
 
 void TCustomThreadClass::run() {
-    execute();
+    // A worker that runs out of memory ends like one whose work failed; an exception leaving
+    // a thread would end the whole process.
+    try {
+        execute();
+    } catch (const std::bad_alloc &) {
+        qCWarning(lcWorker) << metaObject()->className() << "ran out of memory";
+    }
 }
 
 void TCustomThreadClass::runOnUiThread(const std::function<void()> &fn) {

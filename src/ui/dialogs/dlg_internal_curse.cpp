@@ -83,7 +83,12 @@ std::optional<double> TDlgInternalCurse::markup() const {
     // The field shows two decimals; an untouched field keeps the stored value exactly.
     if (!m_loadedMarkupText.isEmpty() && m_markup->text() == m_loadedMarkupText)
         return m_loadedMarkup;
-    return parseNumberField(m_markup->text(), NumberFieldFormat::percentSigned());
+    const std::optional<double> typed =
+        parseNumberField(m_markup->text(), NumberFieldFormat::percentSigned());
+    // A mark-up outside the setting's range (-100 % or less) is refused like a non-number.
+    if (typed && !Param::definition(Param::InternalCurseAddon)->accepts(*typed))
+        return std::nullopt;
+    return typed;
 }
 
 QString TDlgInternalCurse::markupErrorText() {

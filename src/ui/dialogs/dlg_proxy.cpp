@@ -82,6 +82,19 @@ int TDlgProxy::portFromText(const QString &text) {
     return ok ? port : kDefaultPort;
 }
 
+QString TDlgProxy::portErrorText() {
+    return u"Порт должен быть числом от 1 до 65535"_s;
+}
+
+void TDlgProxy::accept() {
+    if (m_enabled->isChecked() &&
+        !Param::definition(Param::ProxyPort)->accepts(portFromText(m_port->text()))) {
+        showInputError(this, portErrorText(), m_port);
+        return;
+    }
+    QDialog::accept();
+}
+
 void TDlgProxy::loadFrom(const TDM &dm) {
     m_enabled->setChecked(dm.GetBoolParamByID(Param::ProxyEnabled, false));
     m_server->setText(dm.GetStrParamByID(Param::ProxyServer, m_server->text()));

@@ -26,6 +26,8 @@ public:
 
     // The port text as stored: its number, or 3128 when it is not one.
     static int portFromText(const QString &text);
+    // Shown by "OK" for a port number outside 1 to 65535.
+    static QString portErrorText();
 
     QCheckBox *proxyEnabledBox() const { return m_enabled; }
     QLineEdit *serverEdit() const { return m_server; }
@@ -36,6 +38,8 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    // Refuses, with a message, a port number no connection can use while the proxy is on.
+    void accept() override;
 
 private:
     void updateEnabled();

@@ -99,6 +99,10 @@ private slots:
         QTest::newRow("exponent") << u"1e3"_s;
         QTest::newRow("two signs") << u"+-4"_s;
         QTest::newRow("trailing text") << u"4% more"_s;
+        // Numbers outside the setting's range: the internal rate would be zero or negative.
+        QTest::newRow("minus one hundred") << u"-100%"_s;
+        QTest::newRow("below minus one hundred") << u"-250%"_s;
+        QTest::newRow("above a thousand") << u"+1001%"_s;
     }
     void badMarkupIsRefused() {
         QFETCH(QString, text);

@@ -323,6 +323,44 @@ private slots:
         QCOMPARE(db.dm().GetBoolParamByID(Param::ProxyEnabled, false), confirm);
         QCOMPARE(db.rawSetting(Param::ProxyServer).has_value(), confirm);
     }
+
+    // "OK" with a port number no connection can use shows the message and keeps the dialog
+    // open; with the proxy off the port is not looked at.
+    void okRefusesAPortOutOfRange_data() {
+        QTest::addColumn<bool>("enabled");
+        QTest::addColumn<QString>("port");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("zero") << true << u"0"_s << true;
+        QTest::newRow("65536") << true << u"65536"_s << true;
+        QTest::newRow("65535") << true << u"65535"_s << false;
+        QTest::newRow("1") << true << u"1"_s << false;
+        QTest::newRow("zero with the proxy off") << false << u"0"_s << false;
+    }
+    void okRefusesAPortOutOfRange() {
+        QFETCH(bool, enabled);
+        QFETCH(QString, port);
+        QFETCH(bool, refused);
+        test::TempDataModule db;
+        TDlgProxy d;
+        d.loadFrom(db.dm());
+        d.proxyEnabledBox()->setChecked(enabled);
+        d.portEdit()->setText(port);
+        d.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&d));
+        QString shown;
+        std::shared_ptr<bool> done;
+        if (refused)
+            done = test::acceptMessageBox(&shown);
+        QVERIFY(test::clickButton(&d, u"OK"_s));
+        if (refused) {
+            QVERIFY(*done);
+            QCOMPARE(shown, u"Порт должен быть числом от 1 до 65535"_s);
+            QVERIFY(d.isVisible());
+        } else {
+            QCOMPARE(d.result(), int(QDialog::Accepted));
+            QVERIFY(!d.isVisible());
+        }
+    }
 };
 
 QTEST_MAIN(ProxyDialogTest)
