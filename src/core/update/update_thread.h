@@ -7,7 +7,10 @@
 #include "net/proxy_settings.h"
 #include "workers/worker.h"
 
+#include <QSet>
 #include <QString>
+
+#include <functional>
 
 namespace vexlo {
 
@@ -29,6 +32,10 @@ public:
     bool ReculcPItem = true;
     bool ReculcItem = true;
     bool ReculcSearchIndex = true; // already combined with the index setting by the starter
+    // Setting 1506: whether a pending recomputation includes the search index.
+    bool SearchIndexInUse = true;
+    // How long a step that meets a busy or locked database keeps trying before it fails.
+    int BusyWaitMs = 60'000;
 
     // The update run's own delivery rule: a new percentage or a new non-empty comment.
     void reportProgress(qint64 done, qint64 total, bool replaceComment = false,
@@ -41,8 +48,17 @@ private:
     QString checkClientVersion();
     QByteArray requestPackage();
     void deleteUnwantedColumns();
+    // Runs one step; a busy or locked database is waited out, trying again until BusyWaitMs
+    // have passed. Any other failure ends the step. Returns whether it succeeded.
+    bool runStep(const char *name, const std::function<void()> &fn);
     UpdateProgressFilter m_updateFilter;
+    QSet<int> m_requestedPriceLists; // the PRICEID list of the package request
 };
+
+// Whether an applied answer still waits for its complete recomputation (setting 1104), and
+// the end of that wait. Reading fails quietly: an unreadable mark counts as not set.
+bool recomputationPending(SqliteConnection &db);
+void clearRecomputationPending(SqliteConnection &db);
 
 // The price columns whose positions the user does not want: every column of a price list not
 // loaded, and the other columns of a list restricted to one column.
