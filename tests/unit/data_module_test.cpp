@@ -5,6 +5,7 @@
 #include "db/tdm.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
@@ -186,4 +187,74 @@ TEST(DataModule, WriteProbeWarnsOnceWithTheFullPathOnAReadOnlyFile) {
     });
     EXPECT_EQ(result,
               u"open\n1\nПриложению недостаточно прав для записи в файл базы данных: "_s + file);
+}
+
+// A file left by a creation cut short (some of the schema, or none of it in an empty file) is
+// completed when it is opened; one that cannot be completed is refused with a message.
+TEST(DataModule, OpeningCompletesAFileWhoseCreationWasCutShort) {
+    struct Case {
+        const char *name;
+        QStringList present; // statements the file holds before it is opened
+    } cases[] = {
+        {"an empty file", {}},
+        {"the first three tables",
+         {QString::fromUtf8(schemaStatements()[0]), QString::fromUtf8(schemaStatements()[1]),
+          QString::fromUtf8(schemaStatements()[2])}},
+        {"every table, no index and no full-text table",
+         [] {
+             QStringList l;
+             for (const char *sql : schemaStatements())
+                 if (QByteArrayView(sql).startsWith("CREATE TABLE"))
+                     l.append(QString::fromUtf8(sql));
+             return l;
+         }()},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempFolder dir;
+        {
+            QFile empty(dir.file(u"db.dat"_s));
+            ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
+        }
+        {
+            SqliteConnection db(dir.file(u"db.dat"_s));
+            db.open();
+            for (const QString &sql : c.present)
+                db.exec(sql);
+            if (!c.present.isEmpty())
+                db.exec(u"insert into cfg_item (ID) values (1)"_s);
+        }
+        Messages messages;
+        TDM dm(optionsFor(dir, messages));
+        EXPECT_FALSE(dm.createdAtStart());
+        EXPECT_TRUE(messages.texts.isEmpty()) << messages.texts.join(u'\n').toStdString();
+        ASSERT_TRUE(dm.Connection.isOpen());
+        EXPECT_EQ(listTables(dm.Connection).size(), 19);
+        EXPECT_EQ(listIndexes(dm.Connection).size(), 11);
+        EXPECT_TRUE(missingSchemaObjects(dm.Connection).isEmpty());
+        if (!c.present.isEmpty())
+            EXPECT_EQ(test::queryInt(dm.FDatabaseLocation, u"select count(*) from cfg_item"_s), 1)
+                << "what the file held stays";
+    }
+}
+
+TEST(DataModule, AnIncompleteFileThatCannotBeCompletedIsRefused) {
+    test::TempFolder dir;
+    const QString file = dir.file(u"db.dat"_s);
+    {
+        // A name of the schema taken by something else: the table cannot be created.
+        SqliteConnection db(file);
+        db.open();
+        db.exec(QString::fromUtf8(schemaStatements()[0]));
+        db.exec(u"create view zx_vendor as select 1"_s);
+    }
+    Messages messages;
+    TDM dm(optionsFor(dir, messages));
+    EXPECT_FALSE(dm.Connection.isOpen());
+    ASSERT_EQ(messages.texts.size(), 1);
+    EXPECT_TRUE(messages.texts[0].startsWith(
+        u"Файл базы данных неполон, и его не удалось дополнить: "_s + file))
+        << messages.texts[0].toStdString();
+    EXPECT_EQ(test::queryInt(file, u"select count(*) from sqlite_master"_s), 2)
+        << "nothing of the attempt stays in the file";
 }

@@ -4,6 +4,7 @@
 #include "test_support.h"
 
 #include "db/parameters.h"
+#include "db/sqlite_connection.h"
 #include "db/tdm.h"
 #include "workers/status_list.h"
 
@@ -117,4 +118,72 @@ TEST_F(DataModuleRunTest, ClosingWaitsForTheRun) {
         << "the run reached its last step";
     EXPECT_EQ(test::queryInt(file, u"select count(*) from zx_params where ID in (1503, 1506)"_s), 2)
         << "and the data module stored its settings after it";
+}
+
+namespace {
+
+void seedOnePosition(SqliteConnection &db) {
+    db.exec(u"insert into zx_item (ID, PN, DESCR) values (1, 'ST3500', 'Диск');"
+            "insert into zx_pitem (ID, ITEMID, ZXLISTID, PN, VENDCODE, DESCR, ORPRICE, PRICETYPE, "
+            "STOCK, STATUSID) values (7, 1, 0, 'ST3500', 'S1', 'Диск', 12.5, 2, 22222222, 0);"
+            "insert into mn_curse (DTE, USD, EUR) values (45000, 90, 99)"_s);
+}
+
+} // namespace
+
+// An answer applied by a run that never got to its recomputation: the next run finishes it
+// whatever it was started for (here one that leaves the index out), and then clears the mark.
+TEST_F(DataModuleRunTest, AnyRunFinishesAnOwedRecomputation) {
+    seedOnePosition(dm->Connection);
+    dm->Connection.exec(u"insert into zx_params (ID, PVAL) values (1104, 1)"_s);
+    ASSERT_TRUE(dm->UpdateDB2(false, true, true, false));
+    ASSERT_TRUE(test::waitUntil([&] { return events.contains(u"ended"_s); }, 10000));
+    EXPECT_TRUE(linesOldestFirst().contains(u"Обновление поискового индекса"_s));
+    const QString file = dm->FDatabaseLocation;
+    EXPECT_EQ(test::queryInt(file, u"select count(*) from sindex_pitem where rowid = 7"_s), 1);
+    EXPECT_EQ(test::queryInt(file, u"select count(*) from zx_pitem where UNIPRICE is null"_s), 0);
+    EXPECT_EQ(test::queryInt(file, u"select count(*) from zx_params where ID = 1104"_s), 0);
+}
+
+// The update check routine (the program's start, every ten minutes) starts the owed
+// recomputation on its own; without the mark it starts no run.
+TEST_F(DataModuleRunTest, TheUpdateCheckStartsAnOwedRecomputation) {
+    seedOnePosition(dm->Connection);
+    EXPECT_FALSE(dm->FinishPendingRecomputation());
+    dm->TimerCheckUpdatesTimer();
+    EXPECT_FALSE(dm->updateRunActive());
+
+    dm->Connection.exec(u"insert into zx_params (ID, PVAL) values (1104, 1)"_s);
+    dm->TimerCheckUpdatesTimer();
+    EXPECT_TRUE(dm->inUpdateMode());
+    ASSERT_TRUE(test::waitUntil([&] { return events.contains(u"left"_s); }, 10000));
+    EXPECT_EQ(linesOldestFirst().value(0), u"Удаление устаревших данных"_s) << "no server contact";
+    EXPECT_EQ(
+        test::queryInt(dm->FDatabaseLocation, u"select count(*) from zx_params where ID = 1104"_s),
+        0);
+    EXPECT_EQ(events.count(u"entered"_s), 1) << "the check after the run starts none";
+}
+
+// A reader that holds a transaction on the file makes the steps meet a busy database; they
+// wait for it instead of failing, and the owed recomputation ends once the reader lets go.
+TEST_F(DataModuleRunTest, StepsWaitForAReaderThatHoldsTheFile) {
+    seedOnePosition(dm->Connection);
+    dm->Connection.exec(u"insert into zx_params (ID, PVAL) values (1104, 1)"_s);
+    SqliteConnection reader(dm->FDatabaseLocation);
+    reader.open(SqliteConnection::Access::ReadOnly, SqliteConnection::Threading::Serialized);
+    reader.exec(u"begin"_s);
+    {
+        Statement st = reader.prepare(u"select count(*) from zx_pitem"_s);
+        st.step();
+    }
+    ASSERT_TRUE(dm->UpdateDB2(false, true, true, true));
+    // Long enough for several tries of the statement layer (8 x 10 ms) to have failed.
+    test::waitUntil([] { return false; }, 1000);
+    EXPECT_TRUE(dm->updateRunActive()) << "the run waits for the reader";
+    reader.exec(u"commit"_s);
+    ASSERT_TRUE(test::waitUntil([&] { return events.contains(u"ended"_s); }, 30000));
+    const QString file = dm->FDatabaseLocation;
+    EXPECT_EQ(test::queryInt(file, u"select count(*) from zx_pitem where UNIPRICE is null"_s), 0);
+    EXPECT_EQ(test::queryInt(file, u"select count(*) from sindex_pitem where rowid = 7"_s), 1);
+    EXPECT_EQ(test::queryInt(file, u"select count(*) from zx_params where ID = 1104"_s), 0);
 }

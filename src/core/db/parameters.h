@@ -20,6 +20,10 @@ enum : int {
     ReportEmail = 1020,
     AccountId = 1100,
     CatalogPackageNo = 1102,
+    // Client bookkeeping, never shown: 1 while an applied answer has not yet been followed by
+    // a complete recomputation (positions, items, search index). Written in the transaction
+    // that records the package numbers; cleared only by a run whose recomputation all ended.
+    RecomputationPending = 1104,
     AccountName = 1103,
     MainWindowMaximized = 1200,
     MainWindowHeight = 1201,

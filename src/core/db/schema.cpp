@@ -169,3 +169,83 @@ std::vector<std::pair<QString, qint64>> tableRowCounts(SqliteConnection &db) {
 }
 
 } // namespace vexlo
+
+namespace vexlo {
+
+namespace {
+
+// The kind and name a schema statement creates: "CREATE TABLE `name` ...",
+// "CREATE INDEX name ON ..." or "CREATE VIRTUAL TABLE name USING ...".
+std::pair<QString, QString> createdObject(const char *statement) {
+    const QStringList words =
+        QString::fromUtf8(statement).split(u' ', Qt::SkipEmptyParts).mid(0, 4);
+    const bool isVirtual = words.value(1).compare(u"VIRTUAL", Qt::CaseInsensitive) == 0;
+    const QString kind = isVirtual ? u"table"_s : words.value(1).toLower();
+    QString name = words.value(isVirtual ? 3 : 2);
+    name.remove(u'`');
+    return {kind, name};
+}
+
+} // namespace
+
+QStringList missingSchemaObjects(SqliteConnection &db) {
+    QSet<QString> present;
+    Statement st = db.prepare(u"select type, name from sqlite_master");
+    while (st.step())
+        present.insert(st.columnText(0) + u' ' + st.columnText(1).toLower());
+    QStringList missing;
+    for (auto statements : {schemaStatements(), fullTextStatements()}) {
+        for (const char *sql : statements) {
+            const auto [kind, name] = createdObject(sql);
+            if (!present.contains(kind + u' ' + name.toLower()))
+                missing.append(name);
+        }
+    }
+    return missing;
+}
+
+void createMissingSchemaObjects(SqliteConnection &db) {
+    if (missingSchemaObjects(db).isEmpty())
+        return;
+    db.exec(u"begin immediate");
+    try {
+        // Read again under the write lock: another program may have completed the file.
+        QSet<QString> missing;
+        for (const QString &name : missingSchemaObjects(db))
+            missing.insert(name);
+        for (auto statements : {schemaStatements(), fullTextStatements()}) {
+            for (const char *sql : statements) {
+                if (missing.contains(createdObject(sql).second))
+                    db.exec(QString::fromUtf8(sql));
+            }
+        }
+        db.exec(u"commit");
+    } catch (...) {
+        if (db.inTransaction()) {
+            try {
+                db.exec(u"rollback");
+            } catch (const DbError &) {
+                // The first error says more.
+            }
+        }
+        throw;
+    }
+}
+
+void createSchemaInOneTransaction(SqliteConnection &db) {
+    db.exec(u"begin immediate");
+    try {
+        createSchema(db);
+        db.exec(u"commit");
+    } catch (...) {
+        if (db.inTransaction()) {
+            try {
+                db.exec(u"rollback");
+            } catch (const DbError &) {
+            }
+        }
+        throw;
+    }
+}
+
+} // namespace vexlo

@@ -26,6 +26,16 @@ std::span<const char *const> fullTextStatements();
 void createSchema(SqliteConnection &db);
 void createFullTextTables(SqliteConnection &db);
 
+// Creation that a kill or a full disk cannot leave half done: every table and index of
+// schemaStatements() in one transaction.
+void createSchemaInOneTransaction(SqliteConnection &db);
+// The tables and indexes of schemaStatements() and fullTextStatements() the file lacks, by
+// name, in schema order.
+QStringList missingSchemaObjects(SqliteConnection &db);
+// Creates the missing ones (a file whose creation was cut short, or a new file's full-text
+// tables) in one transaction; throws DbError when they cannot be created.
+void createMissingSchemaObjects(SqliteConnection &db);
+
 // Confirms that the FTS3 module and its unicode61 tokenizer are available on the connection
 // (throws DbError otherwise).
 void confirmFullTextModule(SqliteConnection &db);

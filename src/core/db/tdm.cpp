@@ -130,9 +130,19 @@ void TDM::create() {
             throw DbError(14 /* SQLITE_CANTOPEN */,
                           m_openError.isEmpty() ? u"unable to open database file"_s : m_openError);
         confirmFullTextModule(Connection);
-        if (m_createdAtStart)
-            createFullTextTables(Connection);
-        else
+        // Every open makes sure the file holds the whole schema: the full-text tables of a
+        // file created just now, and whatever a creation cut short by a kill or a full disk
+        // left out. A file that cannot be completed is not used.
+        try {
+            createMissingSchemaObjects(Connection);
+        } catch (const DbError &e) {
+            Connection.close();
+            throw DbError(e.extendedCode(),
+                          u"Файл базы данных неполон, и его не удалось дополнить: "_s +
+                              FDatabaseLocation + u" ("_s + e.message() + u')');
+        }
+        // An older file's full-text tables are brought to the current definition.
+        if (!m_createdAtStart)
             upgradeSearchIndexTables(Connection);
         InternalCurse = GetIntParamByID(Param::InternalCurrency, 0);
         InternalCurseAddon = GetFloatParamByID(Param::InternalCurseAddon, 4);
@@ -163,7 +173,7 @@ void TDM::CreateDatabaseAgain() {
     } catch (const DbError &e) {
         message(MessageKind::Error, u"Не удалось создать базу "_s + e.message());
     }
-    createSchema(Connection);
+    createSchemaInOneTransaction(Connection);
     Connection.open(SqliteConnection::Access::ReadWriteCreate,
                     SqliteConnection::Threading::Serialized);
 }

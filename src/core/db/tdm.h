@@ -100,6 +100,10 @@ public:
     // Empty when the last update check got an answer of the expected form; else the reason.
     QString LastCheckFailure;
     bool updateRunActive() const { return m_updateWorker != nullptr; }
+    // Starts a recomputation run (no server contact) when an applied answer still waits for
+    // its recomputation and no run is under way; returns whether it started one. The update
+    // check routine calls it, so the program's start and every check finish such a debt.
+    bool FinishPendingRecomputation();
     // From the start of a run until the five seconds after it have passed.
     bool inUpdateMode() const { return m_inUpdateMode; }
     QTimer &runFinishedTimer() { return m_runFinishedTimer; }
@@ -181,6 +185,9 @@ private:
     QTimer m_runFinishedTimer;
     TUpdateThread *m_updateWorker = nullptr;
     bool m_inUpdateMode = false;
+    // The run that just ended left its recomputation unfinished: the check right after it
+    // does not start another at once (the periodic check tries again).
+    bool m_skipPendingOnce = false;
     const IdleTimeSource *m_idleSource = nullptr;
     QString m_serverUrl;
     QSet<int> m_reportsInFlight; // queue rows whose upload has not ended yet

@@ -13,6 +13,8 @@
 
 #include <QPointer>
 
+#include <utility>
+
 using namespace Qt::StringLiterals;
 
 namespace vexlo {
@@ -22,6 +24,8 @@ ProxySettings TDM::proxySettings() const {
 }
 
 void TDM::TimerCheckUpdatesTimer() {
+    if (!std::exchange(m_skipPendingOnce, false))
+        FinishPendingRecomputation();
     startUpdateCheck();
     if (RatesCheck())
         SyncReport();

@@ -1,5 +1,7 @@
 #include "package_applier.h"
 
+#include "db/parameters.h"
+#include "db/settings_store.h"
 #include "db/sqlite_connection.h"
 #include "package_authorizer.h"
 #include "text/comma_list.h"
@@ -7,6 +9,7 @@
 #include "text/date_value.h"
 #include "text/lenient_number.h"
 #include "update/decompress.h"
+#include "update_request.h"
 
 #include <QLocale>
 #include <QStringList>
@@ -20,6 +23,7 @@
 #include <charconv>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -46,8 +50,10 @@ constexpr int kStatementFailed = 1051;
 constexpr int kRowNotSplit = 1052;
 constexpr int kValueNotBound = 1054;
 
-constexpr int kCatalogPackageParam = 1102;
-constexpr qint64 kPricePackageParamBase = 50000;
+constexpr int kCatalogPackageParam = Param::CatalogPackageNo;
+constexpr qint64 kPricePackageParamBase = Param::PriceListPackageNoBase;
+// The largest price-list identifier whose package-number setting is still an int.
+constexpr qint64 kMaxPriceListId = std::numeric_limits<int>::max() - kPricePackageParamBase;
 
 [[noreturn]] void fail(const QString &message) {
     throw PackageError(message.toStdString());
@@ -698,9 +704,14 @@ private:
     // Some failures (a full disk, an I/O error) make SQLite roll the whole transaction back on
     // its own. Going on would commit every following row by itself and record package numbers
     // for rows that are gone, so the answer ends here.
+    //
+    // A busy or locked database ends it too: a row skipped for a lock would be lost for good,
+    // while the whole answer, rolled back, can be applied again once the lock is gone.
     void confirmTransaction(const DbError &e) const {
         if (!m_db.inTransaction())
             fail(u"the database ended the transaction: "_s + e.message());
+        if (e.code() == SQLITE_BUSY || e.code() == SQLITE_LOCKED)
+            throw e;
     }
 
     SqliteConnection &m_db;
@@ -725,8 +736,11 @@ private:
 // ---- blocks -------------------------------------------------------------------------------
 
 struct BlockHeader {
+    QStringList fields;
     QString kind;
     int priceListId = 0;
+    // Why a "price" header's identifier cannot name a price list of ours; empty when it can.
+    QString badIdentifier;
     int packageNumber = 0;
     double date = 0;
     QString name;
@@ -736,6 +750,22 @@ int integerField(const QString &text) {
     bool ok = false;
     const int v = text.toInt(&ok);
     return ok ? v : 0;
+}
+
+// A price-list identifier is a positive whole number, written in decimal digits alone, whose
+// package-number setting (50000 + identifier) is still an int. Returns why it is not, or an
+// empty text; `id` gets the value when it is.
+QString checkPriceListIdentifier(const QString &text, int &id) {
+    id = 0;
+    const bool digits =
+        !text.isEmpty() && text.size() <= 10 &&
+        std::all_of(text.begin(), text.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+    const qint64 value = digits ? text.toLongLong() : 0;
+    if (!digits || value < 1 || value > kMaxPriceListId)
+        return u"the price-list identifier \"%1\" is not a whole number from 1 to %2"_s.arg(
+            text, QString::number(kMaxPriceListId));
+    id = int(value);
+    return {};
 }
 
 BlockHeader readHeader(QByteArrayView bytes, int blockNumber) {
@@ -750,8 +780,11 @@ BlockHeader readHeader(QByteArrayView bytes, int blockNumber) {
     if (!date)
         fail(u"block %1: the header date \"%2\" is not a valid date and time"_s.arg(blockNumber)
                  .arg(fields[5]));
+    header.fields = fields;
     header.kind = fields[0];
     header.priceListId = integerField(fields[1]);
+    if (header.kind == u"price")
+        header.badIdentifier = checkPriceListIdentifier(fields[1], header.priceListId);
     header.packageNumber = integerField(fields[2]);
     header.date = *date;
     if (fields.size() > 6)
@@ -787,11 +820,39 @@ QString longTimeFormatWithoutZone(const QLocale &locale) {
     return out.trimmed();
 }
 
+QSet<int> priceListIds(SqliteConnection &db) {
+    QSet<int> ids;
+    Statement st = db.prepare(u"select ID from zx_prices");
+    while (st.step())
+        ids.insert(st.columnInt(0));
+    return ids;
+}
+
+bool priceListExists(SqliteConnection &db, int id) {
+    Statement st = db.prepare(u"select 1 from zx_prices where ID = ?");
+    st.bind(1, id);
+    return st.step();
+}
+
+// A block whose header cannot record its package number is refused whole; it is reported the
+// way a failed statement is, the header standing in for the data row.
+void reportRefusedBlock(const ProgressFn &report, const BlockHeader &header, int blockNumber,
+                        const QString &reason) {
+    if (!report)
+        return;
+    report(1, 1, true,
+           QString::number(kStatementFailed) + u": block "_s + QString::number(blockNumber) +
+               u" refused: "_s + reason + u"   "_s + writeCommaList(header.fields) + u"      "_s +
+               u"     "_s);
+}
+
 void applyBlocks(SqliteConnection &db, PackageAuthorizer &authorizer, QByteArrayView answer,
-                 const ProgressFn &report) {
+                 const ProgressFn &report, const QSet<int> &requested) {
     const std::string_view all(answer.data(), std::size_t(answer.size()));
     std::size_t pos = 0;
     InflatedFile inflated;
+    // The price lists there before the answer: a list the answer creates is not among them.
+    const QSet<int> before = priceListIds(db);
     for (int blockNumber = 1;; ++blockNumber) {
         const std::size_t headerEnd = all.find(kHeaderEnd, pos);
         if (headerEnd == std::string_view::npos)
@@ -810,6 +871,23 @@ void applyBlocks(SqliteConnection &db, PackageAuthorizer &authorizer, QByteArray
             fail(u"block %1: the package file has no end marker"_s.arg(blockNumber));
         const QByteArrayView data(all.data() + dataStart, qsizetype(dataEnd - dataStart));
         pos = dataEnd + kFileEnd.size();
+
+        if (!header.badIdentifier.isEmpty()) {
+            reportRefusedBlock(report, header, blockNumber, header.badIdentifier);
+            continue;
+        }
+        // A list the request did not name is taken only when this answer creates it; the
+        // block then runs under a savepoint, to be undone when it does not.
+        const bool onTrial = header.kind == u"price" && !requested.contains(header.priceListId);
+        if (onTrial) {
+            if (before.contains(header.priceListId)) {
+                reportRefusedBlock(report, header, blockNumber,
+                                   u"price list %1 was not asked for"_s.arg(header.priceListId));
+                continue;
+            }
+            ClientStatementScope own(authorizer);
+            db.exec(u"savepoint unrequested_block");
+        }
 
         // The file is inflated once, whole: progress is "line i of n", and a damaged stream
         // ends the answer before any of its lines is applied.
@@ -831,8 +909,22 @@ void applyBlocks(SqliteConnection &db, PackageAuthorizer &authorizer, QByteArray
         }
 
         ClientStatementScope own(authorizer);
+        if (onTrial) {
+            if (!priceListExists(db, header.priceListId)) {
+                db.exec(u"rollback to unrequested_block; release unrequested_block");
+                reportRefusedBlock(
+                    report, header, blockNumber,
+                    u"price list %1 was neither asked for nor created by this answer"_s.arg(
+                        header.priceListId));
+                continue;
+            }
+            db.exec(u"release unrequested_block");
+        }
         recordPackageNumber(db, header);
     }
+    ClientStatementScope own(authorizer);
+    db.exec(u"insert or replace into zx_params (ID,PVAL) values ("_s +
+            QString::number(Param::RecomputationPending) + u",1)"_s);
 }
 
 void rollBackQuietly(SqliteConnection &db) {
@@ -856,14 +948,27 @@ QString packageDateText(double dateValue) {
     return text;
 }
 
+QSet<int> wantedPriceLists(SqliteConnection &db) {
+    QSet<int> ids;
+    const QString list = buildRequestLists(db, SettingsStore(db)).PRICEID;
+    for (QStringView id : QStringView(list).split(u',', Qt::SkipEmptyParts))
+        ids.insert(id.toInt());
+    return ids;
+}
+
 void applyUpdateAnswer(SqliteConnection &db, QByteArrayView answer, const ProgressFn &report) {
+    applyUpdateAnswer(db, answer, report, wantedPriceLists(db));
+}
+
+void applyUpdateAnswer(SqliteConnection &db, QByteArrayView answer, const ProgressFn &report,
+                       const QSet<int> &requestedPriceLists) {
     PackageAuthorizer authorizer(db);
     {
         ClientStatementScope own(authorizer);
         db.exec(u"begin");
     }
     try {
-        applyBlocks(db, authorizer, answer, report);
+        applyBlocks(db, authorizer, answer, report, requestedPriceLists);
         ClientStatementScope own(authorizer);
         db.exec(u"commit");
     } catch (...) {

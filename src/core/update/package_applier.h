@@ -7,6 +7,7 @@
 #include "workers/progress.h"
 
 #include <QByteArrayView>
+#include <QSet>
 #include <QString>
 
 #include <stdexcept>
@@ -29,7 +30,23 @@ public:
 // application goes on. When it ends early everything is rolled back and PackageError is
 // thrown; other errors of the database are rolled back too and passed on. No transaction is
 // left open either way. Runs on the update worker's thread; `report` may be empty.
+//
+// A "price" block must name, in its header, a price list the request asked for
+// (`requestedPriceLists`) or one the same answer creates (a zx_prices row that was not there
+// when the answer began); its identifier must be a positive whole number. A block that does
+// not is refused whole: its statements are undone, it records no package number, and it is
+// reported as a failed statement (1051). So an answer never writes a setting below 50000 + 1.
+//
+// Committing the answer also marks the recomputation as owed (recomputationPending), in the
+// same transaction as the package numbers.
+void applyUpdateAnswer(SqliteConnection &db, QByteArrayView answer, const ProgressFn &report,
+                       const QSet<int> &requestedPriceLists);
+// The same, asking for the price lists a request built from the database now would name.
 void applyUpdateAnswer(SqliteConnection &db, QByteArrayView answer, const ProgressFn &report);
+
+// The price lists the package request names: every price list the user has not marked as
+// not to be loaded.
+QSet<int> wantedPriceLists(SqliteConnection &db);
 
 // A date value in the user's short date and long time format, the time left out at exactly
 // midnight: the date of a package in its progress comment.

@@ -31,6 +31,7 @@ bool TDM::UpdateDB2(bool RecieveData, bool ReculcPItem, bool ReculcItem, bool Re
     worker->ReculcPItem = ReculcPItem;
     worker->ReculcItem = ReculcItem;
     worker->ReculcSearchIndex = ReculcSearchIndex && UseSearchIndex;
+    worker->SearchIndexInUse = UseSearchIndex;
     QPointer<TDM> self(this);
     worker->OnSyncStatus = [self](int percent, const QString &comment, bool replace) {
         if (self)
@@ -49,8 +50,16 @@ bool TDM::UpdateDB2(bool RecieveData, bool ReculcPItem, bool ReculcItem, bool Re
 
 void TDM::UpdateDB2Finished() {
     m_updateWorker = nullptr;
+    m_skipPendingOnce = recomputationPending(Connection);
     emit updateRunEnded();
     m_runFinishedTimer.start();
+}
+
+bool TDM::FinishPendingRecomputation() {
+    if (m_updateWorker || m_inUpdateMode || !Connection.isOpen() ||
+        !recomputationPending(Connection))
+        return false;
+    return UpdateDB2(false, true, true, true);
 }
 
 void TDM::IdleTimerTick() {

@@ -1,5 +1,6 @@
 #include "update_thread.h"
 
+#include "db/parameters.h"
 #include "db/settings_store.h"
 #include "db/sqlite_connection.h"
 #include "net/request_patterns.h"
@@ -15,6 +16,11 @@
 #include <QLocale>
 #include <QLoggingCategory>
 
+#include <QThread>
+
+#include <sqlite3.h>
+
+#include <algorithm>
 #include <cmath>
 
 using namespace Qt::StringLiterals;
@@ -40,13 +46,62 @@ QString TUpdateThread::checkClientVersion() {
 }
 
 QByteArray TUpdateThread::requestPackage() {
+    const SettingsStore settings(*Connection);
+    const UpdateRequestLists lists = buildRequestLists(*Connection, settings);
+    m_requestedPriceLists.clear();
+    for (QStringView id : QStringView(lists.PRICEID).split(u',', Qt::SkipEmptyParts))
+        m_requestedPriceLists.insert(id.toInt());
     const QString url = serverAddress(
-        ServerUrl, u"/zx2/getupdates.php"_s +
-                       updateQueryFromDatabase(*Connection, SettingsStore(*Connection)));
+        ServerUrl,
+        u"/zx2/getupdates.php"_s + updateQuery(settings.GetIntParamByID(Param::AccountId, 0),
+                                               settings.GetIntParamByID(Param::CatalogPackageNo, 0),
+                                               lists, generateOpKey()));
     const RequestHooks hooks = reportingHooks(DownloadProgress::PercentAndSize);
     RequestOutcome r = performRequest(RequestKind::UpdatePackage, url, Proxy, hooks);
     m_packageAnswered = r.ok;
     return r.ok ? std::move(r.body) : r.lastError.toUtf8();
+}
+
+bool recomputationPending(SqliteConnection &db) {
+    try {
+        Statement st = db.prepare(u"select PVAL from zx_params where ID = "_s +
+                                  QString::number(Param::RecomputationPending));
+        return st.step() && st.columnInt(0) != 0;
+    } catch (const DbError &) {
+        return false;
+    }
+}
+
+void clearRecomputationPending(SqliteConnection &db) {
+    db.exec(u"delete from zx_params where ID = "_s + QString::number(Param::RecomputationPending));
+}
+
+bool TUpdateThread::runStep(const char *name, const std::function<void()> &fn, QString *failure) {
+    QElapsedTimer waited;
+    waited.start();
+    int pauseMs = 20;
+    for (;;) {
+        try {
+            fn();
+            return true;
+        } catch (const DbError &e) {
+            const bool busy = e.code() == SQLITE_BUSY || e.code() == SQLITE_LOCKED;
+            if (!busy || waited.elapsed() >= BusyWaitMs) {
+                qCWarning(lcUpdate) << name << "failed:" << e.what();
+                if (failure)
+                    *failure = QString::fromUtf8(e.what());
+                return false;
+            }
+            qCDebug(lcUpdate) << name << "meets a busy database; trying again";
+        } catch (const std::exception &e) {
+            qCWarning(lcUpdate) << name << "failed:" << e.what();
+            if (failure)
+                *failure = QString::fromUtf8(e.what());
+            return false;
+        }
+        QThread::msleep(ulong(std::clamp<qint64>(BusyWaitMs - waited.elapsed(), 0, pauseMs)));
+        pauseMs = std::min(pauseMs * 2, 500);
+    }
 }
 
 QList<qint64> unwantedPriceColumns(SqliteConnection &db) {
@@ -102,22 +157,19 @@ void TUpdateThread::execute() {
             RunOutcome = outcome;
         FailureReasons.append(reason);
     };
-    auto step = [&noteFailure](const char *name, const std::function<void()> &fn) {
-        try {
-            fn();
-        } catch (const std::exception &e) {
-            qCWarning(lcUpdate) << name << "failed:" << e.what();
-            noteFailure(Outcome::StepFailed,
-                        QString::fromUtf8(name) + u" failed: "_s + QString::fromUtf8(e.what()));
-        }
+    auto step = [this, &noteFailure](const char *name, const std::function<void()> &fn) {
+        QString failure;
+        const bool done = runStep(name, fn, &failure);
+        if (!done)
+            noteFailure(Outcome::StepFailed, QString::fromUtf8(name) + u" failed: "_s + failure);
+        return done;
     };
 
     bool apply = false;
-    bool newerClient = false;
     if (RecieveData) {
         reportProgress(0, 0, false, u"Клиентское приложение ... проверка обновлений"_s);
         const QString version = checkClientVersion();
-        newerClient = version.left(14) == u"Response: new ";
+        const bool newerClient = version.left(14) == u"Response: new ";
         if (newerClient)
             noteFailure(Outcome::StepFailed, u"the server requires a newer client"_s);
         if (!newerClient) {
@@ -137,8 +189,9 @@ void TUpdateThread::execute() {
                 reportProgress(0, 0, true,
                                u"Получение списка обновлений ... установка обновлений"_s);
                 apply = true;
-                step("package application",
-                     [&] { applyUpdateAnswer(*Connection, answer, report); });
+                step("package application", [&] {
+                    applyUpdateAnswer(*Connection, answer, report, m_requestedPriceLists);
+                });
             } else {
                 reportProgress(0, 0, true,
                                u"Получение списка обновлений ... обновлений не найдено"_s);
@@ -148,23 +201,34 @@ void TUpdateThread::execute() {
         apply = true;
     }
 
-    if (apply) {
+    // An answer applied by this run, or by an earlier one that ended before its
+    // recomputation did, is owed every step, whatever this run was started for; only when
+    // all of them end is the debt cleared.
+    const bool pending = recomputationPending(*Connection);
+    if (apply || pending) {
+        const bool positions = ReculcPItem || pending;
+        const bool items = ReculcItem || pending;
+        const bool index = ReculcSearchIndex || (pending && SearchIndexInUse);
+        bool allDone = true;
         reportProgress(0, 0, false, u"Удаление устаревших данных"_s);
-        step("deletion of unwanted columns", [this] { deleteUnwantedColumns(); });
-        if (ReculcPItem) {
+        allDone &= step("deletion of unwanted columns", [this] { deleteUnwantedColumns(); });
+        if (positions) {
             reportProgress(0, 0, false, u"Пересчет цен позиций из прайс листов"_s);
-            step("position prices", [&] {
+            allDone &= step("position prices", [&] {
                 vexlo::ReculcPItem(*Connection, CurrencyIndex, CurrencyIndexAddon, report);
             });
         }
-        if (ReculcItem) {
+        if (items) {
             reportProgress(0, 0, false, u"Пересчет цен в каталоге"_s);
-            step("catalogue prices", [&] { vexlo::ReculcItem(*Connection, report); });
+            allDone &= step("catalogue prices", [&] { vexlo::ReculcItem(*Connection, report); });
         }
-        if (ReculcSearchIndex) {
+        if (index) {
             reportProgress(0, 0, false, u"Обновление поискового индекса"_s);
-            step("search index", [&] { buildSearchIndex(*Connection, report); });
+            allDone &= step("search index", [&] { buildSearchIndex(*Connection, report); });
         }
+        if (pending && allDone)
+            step("end of the pending recomputation",
+                 [this] { clearRecomputationPending(*Connection); });
     }
 
     reportProgress(1, 1, false, QString(74, u'-'));

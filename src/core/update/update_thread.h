@@ -7,7 +7,10 @@
 #include "net/proxy_settings.h"
 #include "workers/worker.h"
 
+#include <QSet>
 #include <QString>
+
+#include <functional>
 
 namespace vexlo {
 
@@ -29,6 +32,10 @@ public:
     bool ReculcPItem = true;
     bool ReculcItem = true;
     bool ReculcSearchIndex = true; // already combined with the index setting by the starter
+    // Setting 1506: whether a pending recomputation includes the search index.
+    bool SearchIndexInUse = true;
+    // How long a step that meets a busy or locked database keeps trying before it fails.
+    int BusyWaitMs = 60'000;
 
     // How the run went, for callers that must tell success from failure (the status list
     // says "Завершено" either way). A server that could not be reached or gave no usable
@@ -48,9 +55,19 @@ private:
     QString checkClientVersion();
     QByteArray requestPackage();
     void deleteUnwantedColumns();
+    // Runs one step; a busy or locked database is waited out, trying again until BusyWaitMs
+    // have passed. Any other failure ends the step, its reason in `failure` when given.
+    // Returns whether it succeeded.
+    bool runStep(const char *name, const std::function<void()> &fn, QString *failure = nullptr);
     UpdateProgressFilter m_updateFilter;
     bool m_packageAnswered = false;
+    QSet<int> m_requestedPriceLists; // the PRICEID list of the package request
 };
+
+// Whether an applied answer still waits for its complete recomputation (setting 1104), and
+// the end of that wait. Reading fails quietly: an unreadable mark counts as not set.
+bool recomputationPending(SqliteConnection &db);
+void clearRecomputationPending(SqliteConnection &db);
 
 // The price columns whose positions the user does not want: every column of a price list not
 // loaded, and the other columns of a list restricted to one column.

@@ -62,6 +62,8 @@ TEST_F(PackageApplierTest, CatalogAndPriceBlocksRecordTheirPackageNumbers) {
         SqliteConnection fresh;
         openWithSchema(fresh);
         fresh.exec(u"insert into zx_params (ID, PVAL) values (1102, '4'), (50012, '30')");
+        // The price lists of the cases are ones the request names.
+        fresh.exec(u"insert into zx_prices (ID, NME) values (7, 'b'), (12, 'a')");
         ReportLog reports;
         const QByteArray file = packageFile({
             u"query_types: int,str"_s,
@@ -78,7 +80,7 @@ TEST_F(PackageApplierTest, CatalogAndPriceBlocksRecordTheirPackageNumbers) {
             EXPECT_EQ(reports.comments(), QStringList{c.comment});
         } else {
             EXPECT_EQ(rowsOf(fresh, u"select ID, PVAL from zx_params order by ID"_s),
-                      u"1102|4;50012|30"_s);
+                      u"1102|4;1104|1;50012|30"_s);
             EXPECT_TRUE(reports.comments().isEmpty());
         }
         EXPECT_TRUE(reports.errors().isEmpty());
@@ -91,12 +93,15 @@ TEST_F(PackageApplierTest, BlocksApplyInOrderAndEachRecordsItsNumber) {
         answerBlock(
             header(u"catalog"_s, 0, 40),
             packageFile({u"query_exact: insert into zx_vendor (ID, NME) values (1, 'a')"_s})) +
-        answerBlock(header(u"price"_s, 3, 8, u"2024-03-06 10:00:00"_s, u"P3"_s),
-                    packageFile({u"query_exact: update zx_vendor set NME = 'b' where ID = 1"_s})) +
+        answerBlock(
+            header(u"price"_s, 3, 8, u"2024-03-06 10:00:00"_s, u"P3"_s),
+            packageFile({u"query_exact: update zx_vendor set NME = 'b' where ID = 1"_s,
+                         u"query_exact: insert into zx_prices (ID, NME) values (3, 'P3')"_s})) +
         "trailing bytes without a further block";
     applyUpdateAnswer(db, answer, log.fn());
     EXPECT_EQ(scalarText(db, u"select NME from zx_vendor where ID = 1"_s), u"b"_s);
-    EXPECT_EQ(rowsOf(db, u"select ID, PVAL from zx_params order by ID"_s), u"1102|40;50003|8"_s);
+    EXPECT_EQ(rowsOf(db, u"select ID, PVAL from zx_params order by ID"_s),
+              u"1102|40;1104|1;50003|8"_s);
     EXPECT_EQ(log.comments(), (QStringList{u"Установка общих данных от 05.03.2024 14:07:09"_s,
                                            u"Установка прайса P3 от 06.03.2024 10:00:00"_s}));
 }

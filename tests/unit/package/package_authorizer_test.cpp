@@ -40,7 +40,7 @@ protected:
                rowsOf(db, u"select * from user_item"_s) + u'#' +
                rowsOf(db, u"select * from user_price_info"_s) + u'#' +
                rowsOf(db, u"select * from zx_report"_s) + u'#' +
-               rowsOf(db, u"select ID, PVAL from zx_params where ID <> 1102"_s) + u'#' +
+               rowsOf(db, u"select ID, PVAL from zx_params where ID not in (1102, 1104)"_s) + u'#' +
                rowsOf(db, u"select docid, content from sindex_item"_s) + u'#' +
                rowsOf(db, u"select * from sindex_source_pitem"_s) + u'#' +
                rowsOf(db, u"select * from sindex_source_item"_s) + u'#' +
@@ -131,6 +131,8 @@ TEST_F(PackageAuthorizerTest, RefusesWhatPackagesAreNotForAndAppliesTheRest) {
     EXPECT_EQ(rowsOf(db, u"select ID, NME from zx_supplier order by ID"_s), u"1|s1;2|s2;3|s3"_s);
     // The client's own statement records the number although packages may not write it.
     EXPECT_EQ(scalarText(db, u"select PVAL from zx_params where ID = 1102"_s), u"77"_s);
+    // And marks the recomputation the answer calls for as owed.
+    EXPECT_EQ(scalarText(db, u"select PVAL from zx_params where ID = 1104"_s), u"1"_s);
 
     EXPECT_EQ(scalarText(db, u"select PN from zx_item where ID = 1"_s), u"x"_s);
 
