@@ -35,23 +35,6 @@ int runCli(const QStringList &args, QByteArray *output = nullptr) {
     return cli.exitStatus() == QProcess::NormalExit ? cli.exitCode() : -1;
 }
 
-// Rows of `table` that one file has and the other has not, both ways.
-qint64 differingRows(const QString &client, const QString &reference, const QString &table,
-                     const QString &columns) {
-    SqliteConnection db(client);
-    db.open(SqliteConnection::Access::ReadOnly, SqliteConnection::Threading::SingleThread);
-    Statement attach = db.prepare(u"attach database ? as ref");
-    attach.bind(1, reference);
-    attach.run();
-    Statement st =
-        db.prepare(u"select (select count(*) from (select "_s + columns + u" from main."_s + table +
-                   u" except select "_s + columns + u" from ref."_s + table +
-                   u")) + (select count(*) from (select "_s + columns + u" from ref."_s + table +
-                   u" except select "_s + columns + u" from main."_s + table + u"))"_s);
-    st.step();
-    return st.columnInt64(0);
-}
-
 // What the recomputation and the index build produce.
 const std::vector<std::pair<QString, QString>> kComputed = {
     {u"zx_pitem"_s, u"ID, UNIPRICE, STOCK, STATUSID"_s},
@@ -104,7 +87,7 @@ TEST(Interruption, KilledAfterTheApplyTheNextRunConverges) {
         EXPECT_EQ(runCli({u"--db"_s, db, u"--server"_s, url(data), u"update"_s}, &second), 0);
         EXPECT_TRUE(second.contains("обновлений не найдено")) << second.toStdString();
         for (const auto &[table, columns] : kComputed)
-            EXPECT_EQ(differingRows(db, reference, table, columns), 0) << table.toStdString();
+            EXPECT_EQ(test::differingRows(db, reference, table, columns), 0) << table.toStdString();
         EXPECT_EQ(test::queryInt(db, u"select count(*) from zx_params where ID = 1104"_s), 0);
     }
 }

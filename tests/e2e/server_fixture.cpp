@@ -3,8 +3,12 @@
 #include "generator.h"
 #include "publisher_db.h"
 
+#include "db/sqlite_connection.h"
+
 #include <chrono>
 #include <stdexcept>
+
+using namespace Qt::StringLiterals;
 
 namespace vexlo::test {
 
@@ -89,6 +93,22 @@ QString ServedDataSet::updateQuery(int catalogPackage, const std::vector<Held> &
                "?USERID=42&CATBKNO=%1&BKNO=%2&PRICEID=%3&IGNORE=%4&ITVER=%5&OPKEY=a1B2c3")
         .arg(catalogPackage)
         .arg(numbers.join(u','), ids.join(u','), ignore, columns.join(u','));
+}
+
+qint64 differingRows(const QString &client, const QString &reference, const QString &table,
+                     const QString &columns) {
+    SqliteConnection db(client);
+    db.open(SqliteConnection::Access::ReadOnly, SqliteConnection::Threading::SingleThread);
+    Statement attach = db.prepare(u"attach database ? as ref");
+    attach.bind(1, reference);
+    attach.run();
+    Statement st =
+        db.prepare(u"select (select count(*) from (select "_s + columns + u" from main."_s + table +
+                   u" except select "_s + columns + u" from ref."_s + table +
+                   u")) + (select count(*) from (select "_s + columns + u" from ref."_s + table +
+                   u" except select "_s + columns + u" from main."_s + table + u"))"_s);
+    st.step();
+    return st.columnInt64(0);
 }
 
 } // namespace vexlo::test

@@ -60,4 +60,8 @@ private:
     QStringList m_log;
 };
 
+// Rows of `table` that one file has and the other has not, both ways, over `columns`.
+qint64 differingRows(const QString &client, const QString &reference, const QString &table,
+                     const QString &columns);
+
 } // namespace vexlo::test

@@ -42,23 +42,6 @@ const std::vector<std::pair<QString, QString>> kCompared = {
     {u"mn_curse"_s, u"DTE, USD, EUR"_s},
 };
 
-// Rows of `table` that one file has and the other has not, both ways.
-qint64 differingRows(const QString &client, const QString &reference, const QString &table,
-                     const QString &columns) {
-    SqliteConnection db(client);
-    db.open(SqliteConnection::Access::ReadOnly, SqliteConnection::Threading::SingleThread);
-    Statement attach = db.prepare(u"attach database ? as ref");
-    attach.bind(1, reference);
-    attach.run();
-    Statement st =
-        db.prepare(u"select (select count(*) from (select "_s + columns + u" from main."_s + table +
-                   u" except select "_s + columns + u" from ref."_s + table +
-                   u")) + (select count(*) from (select "_s + columns + u" from ref."_s + table +
-                   u" except select "_s + columns + u" from main."_s + table + u"))"_s);
-    st.step();
-    return st.columnInt64(0);
-}
-
 class UpdateRunTest : public ::testing::Test {
 protected:
     void SetUp() override { setRequestTimingScale(0.01); }
@@ -91,7 +74,7 @@ protected:
         const QString reference = folder.file(u"reference.db"_s);
         server::dumpClientTables(data.dataDir(), reference);
         for (const auto &[table, columns] : kCompared)
-            EXPECT_EQ(differingRows(db, reference, table, columns), 0) << table.toStdString();
+            EXPECT_EQ(test::differingRows(db, reference, table, columns), 0) << table.toStdString();
         EXPECT_GT(test::queryInt(db, u"select count(*) from zx_pitem"_s), 0);
     }
 

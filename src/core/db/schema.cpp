@@ -186,6 +186,25 @@ std::pair<QString, QString> createdObject(const char *statement) {
     return {kind, name};
 }
 
+// Runs `work` in one write transaction, taken at once: committed when it ends normally,
+// rolled back (the first error kept) when it throws.
+template <typename Work> void inOneTransaction(SqliteConnection &db, Work &&work) {
+    db.exec(u"begin immediate");
+    try {
+        work();
+        db.exec(u"commit");
+    } catch (...) {
+        if (db.inTransaction()) {
+            try {
+                db.exec(u"rollback");
+            } catch (const DbError &) {
+                // The first error says more.
+            }
+        }
+        throw;
+    }
+}
+
 } // namespace
 
 QStringList missingSchemaObjects(SqliteConnection &db) {
@@ -207,8 +226,7 @@ QStringList missingSchemaObjects(SqliteConnection &db) {
 void createMissingSchemaObjects(SqliteConnection &db) {
     if (missingSchemaObjects(db).isEmpty())
         return;
-    db.exec(u"begin immediate");
-    try {
+    inOneTransaction(db, [&db] {
         // Read again under the write lock: another program may have completed the file.
         QSet<QString> missing;
         for (const QString &name : missingSchemaObjects(db))
@@ -219,33 +237,11 @@ void createMissingSchemaObjects(SqliteConnection &db) {
                     db.exec(QString::fromUtf8(sql));
             }
         }
-        db.exec(u"commit");
-    } catch (...) {
-        if (db.inTransaction()) {
-            try {
-                db.exec(u"rollback");
-            } catch (const DbError &) {
-                // The first error says more.
-            }
-        }
-        throw;
-    }
+    });
 }
 
 void createSchemaInOneTransaction(SqliteConnection &db) {
-    db.exec(u"begin immediate");
-    try {
-        createSchema(db);
-        db.exec(u"commit");
-    } catch (...) {
-        if (db.inTransaction()) {
-            try {
-                db.exec(u"rollback");
-            } catch (const DbError &) {
-            }
-        }
-        throw;
-    }
+    inOneTransaction(db, [&db] { createSchema(db); });
 }
 
 } // namespace vexlo
