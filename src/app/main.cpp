@@ -6,6 +6,7 @@
 #include "db/parameters.h"
 #include "db/tdm.h"
 #include "main/main_window.h"
+#include "main/qt_translations.h"
 #include "main/support_address.h"
 
 #include "idle_time.h"
@@ -37,6 +38,8 @@ private:
 int main(int argc, char **argv) {
     QApplication app(argc, argv);
     vexlo::setApplicationIdentity();
+    // Before the first message box: its standard buttons take their texts when built.
+    vexlo::installQtRussianTranslation();
 
     // The data module comes first: it finds, creates and opens the database.
     vexlo::TDM::Options options;

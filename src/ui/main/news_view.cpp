@@ -76,8 +76,14 @@ void NewsView::fetchFinished(NewsFetch *fetch) {
     if (result.ok)
         setHtml(QString::fromUtf8(result.body));
     else
-        setPlainText(u"Не удалось загрузить новости: "_s + result.error);
+        setPlainText(failureText(result.error));
     emit newsLoaded(result.ok);
+}
+
+QString NewsView::failureText(const QString &reason) {
+    return u"Не удалось загрузить новости с сервера обновлений. Сетевая библиотека сообщила "
+           u"причину: «%1». Проверьте подключение к интернету и настройки прокси-сервера."_s.arg(
+               reason);
 }
 
 QVariant NewsView::loadResource(int, const QUrl &) {

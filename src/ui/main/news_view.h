@@ -24,6 +24,10 @@ public:
     void loadNews();
     bool isLoading() const { return m_current != nullptr; }
 
+    // What the tab shows when the page could not be fetched: a Russian sentence around the
+    // network library's own (English) reason, which stays in it for whoever has to help.
+    static QString failureText(const QString &reason);
+
     // Whether a clicked link may be handed to the system.
     static bool isOpenableLink(const QUrl &url);
     // Replaces how links are opened (tests); by default the system opens them.

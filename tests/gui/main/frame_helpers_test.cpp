@@ -1,12 +1,19 @@
 // The main window's helpers: where the window opens, which news links open, the support
-// link, and the news page fetched without blocking the window.
+// link, the news page fetched without blocking the window, and Qt's own texts in Russian.
 
 #include "main_test_support.h"
 
 #include "main/news_view.h"
+#include "main/qt_translations.h"
 #include "main/support_address.h"
 #include "main/window_bounds.h"
 
+#include <QAbstractButton>
+#include <QDir>
+#include <QFile>
+#include <QLibraryInfo>
+#include <QMessageBox>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -151,7 +158,21 @@ private slots:
         view.loadNews();
         QVERIFY(loaded.wait(30000));
         QCOMPARE(loaded.first().first().toBool(), false);
-        QVERIFY(view.toPlainText().startsWith(u"Не удалось загрузить новости"_s));
+        // The library's reason is quoted inside our own sentence, whatever it says.
+        static const QRegularExpression sentence(
+            u"^Не удалось загрузить новости с сервера обновлений\\. Сетевая библиотека "
+            u"сообщила причину: «[^»]+»\\. Проверьте подключение к интернету и настройки "
+            u"прокси-сервера\\.$"_s);
+        QVERIFY2(sentence.match(view.toPlainText()).hasMatch(), qPrintable(view.toPlainText()));
+    }
+
+    void newsFailureTextQuotesTheReason() {
+        QCOMPARE(NewsView::failureText(u"Couldn't connect to server"_s),
+                 u"Не удалось загрузить новости с сервера обновлений. Сетевая библиотека "
+                 u"сообщила причину: «Couldn't connect to server». Проверьте подключение к "
+                 u"интернету и настройки прокси-сервера."_s);
+        // A reason that looks like a placeholder is shown as it is.
+        QVERIFY(NewsView::failureText(u"%1 %2"_s).contains(u"«%1 %2»"_s));
     }
 
     void onlyTheNewestFetchIsShown() {
@@ -169,6 +190,26 @@ private slots:
         QTest::qWait(300);
         QCOMPARE(loaded.count(), 1);
         QVERIFY(!view.isLoading());
+    }
+
+    // Last in this file: the translation stays installed in the test application afterwards.
+    void qtStandardButtonsSpeakRussian() {
+        const QString file =
+            QDir(QLibraryInfo::path(QLibraryInfo::TranslationsPath)).filePath(u"qtbase_ru.qm"_s);
+        if (!QFile::exists(file))
+            QSKIP(qPrintable(u"Qt's Russian translation is not installed ("_s + file +
+                             u"); install qt6-translations-l10n"_s));
+        {
+            QMessageBox before(QMessageBox::Question, u"t"_s, u"q"_s,
+                               QMessageBox::Ok | QMessageBox::Cancel);
+            QCOMPARE(before.button(QMessageBox::Cancel)->text(), u"Cancel"_s);
+        }
+        QVERIFY(installQtRussianTranslation());
+        QMessageBox box(QMessageBox::Question, u"t"_s, u"q"_s,
+                        QMessageBox::Ok | QMessageBox::Cancel | QMessageBox::Yes | QMessageBox::No);
+        QCOMPARE(box.button(QMessageBox::Cancel)->text(), u"Отмена"_s);
+        QCOMPARE(box.button(QMessageBox::Yes)->text(), u"&Да"_s); // with its keyboard accelerator
+        QCOMPARE(box.button(QMessageBox::No)->text(), u"&Нет"_s);
     }
 };
 
