@@ -232,9 +232,10 @@ TEST(DataModule, OpeningCompletesAFileWhoseCreationWasCutShort) {
         EXPECT_EQ(listTables(dm.Connection).size(), 19);
         EXPECT_EQ(listIndexes(dm.Connection).size(), 11);
         EXPECT_TRUE(missingSchemaObjects(dm.Connection).isEmpty());
-        if (!c.present.isEmpty())
+        if (!c.present.isEmpty()) {
             EXPECT_EQ(test::queryInt(dm.FDatabaseLocation, u"select count(*) from cfg_item"_s), 1)
                 << "what the file held stays";
+        }
     }
 }
 

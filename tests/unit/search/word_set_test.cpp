@@ -184,9 +184,10 @@ TEST(WordSet, MalformedUtf8ReadsAsUtf16Would) {
         QByteArray scratch;
         const QByteArrayView valid = validUtf8(bytes, scratch);
         EXPECT_TRUE(valid.isValidUtf8()) << bytes.toHex().toStdString();
-        if (bytes.isValidUtf8())
+        if (bytes.isValidUtf8()) {
             EXPECT_TRUE(valid.data() >= bytes.data() && valid.data() < bytes.data() + bytes.size())
                 << "a valid text is not copied";
+        }
         WordSet set(order);
         set.addWords(valid, Separators::Position);
         EXPECT_EQ(positionText(set), plainPositionText(QString::fromUtf8(bytes), collator))
