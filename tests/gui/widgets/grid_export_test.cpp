@@ -13,6 +13,7 @@
 #include <QFileDialog>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QLineEdit>
 #include <QLocale>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -85,7 +86,11 @@ std::shared_ptr<bool> typeInSaveDialog(const QString &name, const QString &filte
         auto *dialog = qobject_cast<QFileDialog *>(w);
         QVERIFY(dialog);
         dialog->selectNameFilter(filter);
-        dialog->selectFile(name);
+        // Typed into the name box: selectFile() leaves a focused box alone.
+        auto *nameBox = dialog->findChild<QLineEdit *>(u"fileNameEdit"_s);
+        QVERIFY(nameBox);
+        nameBox->setText(name);
+        QCOMPARE(dialog->selectedFiles().value(0), name);
         next();
         static_cast<QDialog *>(dialog)->accept(); // QFileDialog hides its override
     });
@@ -95,7 +100,7 @@ std::shared_ptr<bool> typeInSaveDialog(const QString &name, const QString &filte
 std::shared_ptr<bool> answerMessageBox(QMessageBox::StandardButton button, QString *text) {
     return test::whenModal([=](QWidget *w) {
         auto *box = qobject_cast<QMessageBox *>(w);
-        QVERIFY(box);
+        QVERIFY2(box, w->metaObject()->className());
         *text = box->text();
         box->button(button)->click();
     });
@@ -310,7 +315,7 @@ private slots:
         auto first = typeInSaveDialog(typed, u"Excel (*.xls)"_s, [&, asked, again] {
             test::whenModal([&, asked, again](QWidget *w) {
                 auto *box = qobject_cast<QMessageBox *>(w);
-                QVERIFY(box);
+                QVERIFY2(box, w->metaObject()->className());
                 question = box->text();
                 *asked = true;
                 // The dialog shown again after "No" proposes the file that would be written.
@@ -347,7 +352,7 @@ private slots:
         auto dialog = typeInSaveDialog(typed, u"Excel (*.xls)"_s, [&] {
             test::whenModal([&](QWidget *w) {
                 auto *box = qobject_cast<QMessageBox *>(w);
-                QVERIFY(box);
+                QVERIFY2(box, w->metaObject()->className());
                 question = box->text();
                 answerMessageBox(QMessageBox::Cancel, &done);
                 box->button(QMessageBox::Yes)->click();
