@@ -24,9 +24,11 @@ struct NumberFieldFormat {
 QString formatNumberField(double value, const NumberFieldFormat &format,
                           const QLocale &locale = QLocale());
 
-// The number the user typed: an optional sign (with blanks after it), digits with either
-// "," or "." as decimal mark or the locale's own separators, an optional suffix and blanks
-// around. Nothing when the text is empty or is not a finite number.
+// The number the user typed, read the same in every locale: an optional sign (with blanks
+// after it), digits with "," or "." as decimal mark, an optional suffix and blanks around.
+// A single mark is the decimal mark ("4,125" and "4.125" are both 4.125); blanks, a mark
+// before the other one ("1,234.5", "1.234,5") or a repeated mark ("1,234,567") separate
+// thousands. Nothing when the text is empty or is not a finite number.
 std::optional<double> parseNumberField(const QString &text, const NumberFieldFormat &format,
                                        const QLocale &locale = QLocale());
 

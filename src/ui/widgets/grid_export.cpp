@@ -154,15 +154,21 @@ QString gridExportExtension(GridExportFormat format) {
     return QString::fromLatin1(Extensions[int(format)]);
 }
 
-GridExportFormat gridExportFormatOfFile(const QString &fileName) {
+std::optional<GridExportFormat> gridExportFormatOfExtension(const QString &fileName) {
     const QString suffix = QFileInfo(fileName).suffix().toLower();
+    if (suffix == u"xls"_s)
+        return GridExportFormat::Excel;
     if (suffix == u"html"_s || suffix == u"htm"_s)
         return GridExportFormat::Html;
     if (suffix == u"xml"_s)
         return GridExportFormat::Xml;
-    if (suffix == u"txt"_s)
+    if (suffix == u"txt"_s || suffix == u"csv"_s)
         return GridExportFormat::Text;
-    return GridExportFormat::Excel;
+    return std::nullopt;
+}
+
+GridExportFormat gridExportFormatOfFile(const QString &fileName) {
+    return gridExportFormatOfExtension(fileName).value_or(GridExportFormat::Excel);
 }
 
 QString gridExportFileName(const QString &fileName, GridExportFormat format) {
@@ -170,6 +176,14 @@ QString gridExportFileName(const QString &fileName, GridExportFormat format) {
     if (QFileInfo(fileName).suffix().compare(extension, Qt::CaseInsensitive) == 0)
         return fileName;
     return fileName + u'.' + extension;
+}
+
+GridExportTarget gridExportTarget(const QString &typedName,
+                                  std::optional<GridExportFormat> chosenFilter) {
+    if (const std::optional<GridExportFormat> typed = gridExportFormatOfExtension(typedName))
+        return {typedName, *typed};
+    const GridExportFormat format = chosenFilter.value_or(GridExportFormat::Excel);
+    return {gridExportFileName(typedName, format), format};
 }
 
 void writeGridExport(GridExportFormat format, const std::vector<QStringList> &rows,

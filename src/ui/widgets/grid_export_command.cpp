@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QUrl>
 
@@ -30,20 +31,47 @@ QString gridExportDoneQuestion(const QString &fileName) {
     return u"Экспорт завершен, открыть файл\r\n"_s + fileName + u"?"_s;
 }
 
+QString gridExportOverwriteQuestion(const QString &fileName) {
+    return u"Файл \""_s + fileName + u"\" уже существует.\r\nЗаменить его?"_s;
+}
+
+std::optional<GridExportTarget> askGridExportTarget(QWidget *parent) {
+    const QStringList filters = gridExportDialogFilter().split(u";;"_s);
+    QString proposed;
+    for (;;) {
+        QFileDialog dialog(parent);
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        // The dialog would ask about the name as typed, before our extension is added: the
+        // question is asked below, about the file that will be written.
+        dialog.setOption(QFileDialog::DontConfirmOverwrite);
+        dialog.setNameFilters(filters);
+        if (!proposed.isEmpty())
+            dialog.selectFile(proposed);
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+            return std::nullopt;
+        const qsizetype entry = filters.indexOf(dialog.selectedNameFilter());
+        const GridExportTarget target =
+            gridExportTarget(dialog.selectedFiles().constFirst(),
+                             entry >= 0 ? std::optional(GridExportFormat(entry)) : std::nullopt);
+        if (!QFileInfo::exists(target.fileName))
+            return target;
+        const auto answer = QMessageBox::question(
+            parent, u"Подтверждение"_s, gridExportOverwriteQuestion(target.fileName),
+            QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+        if (answer == QMessageBox::Yes)
+            return target;
+        proposed = target.fileName;
+    }
+}
+
 void ExportGrid(DataGrid *Grid, bool AllRecs) {
     if (!Grid)
         return;
-    const QString filter = gridExportDialogFilter();
-    QString selectedFilter;
-    QString fileName =
-        QFileDialog::getSaveFileName(Grid->window(), QString(), QString(), filter, &selectedFilter);
-    if (fileName.isEmpty())
+    const std::optional<GridExportTarget> target = askGridExportTarget(Grid->window());
+    if (!target)
         return;
-    const QStringList filters = filter.split(u";;"_s);
-    const qsizetype entry = filters.indexOf(selectedFilter);
-    const GridExportFormat format =
-        entry >= 0 ? GridExportFormat(entry) : gridExportFormatOfFile(fileName);
-    fileName = gridExportFileName(fileName, format);
+    const QString &fileName = target->fileName;
+    const GridExportFormat format = target->format;
 
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const GridExportResult result = exportGridToFile(*Grid, AllRecs, format, fileName);

@@ -4,6 +4,10 @@
 
 #include "grid_export.h"
 
+#include <optional>
+
+class QWidget;
+
 namespace vexlo {
 
 class DataGrid;
@@ -16,6 +20,13 @@ GridExportResult exportGridToFile(DataGrid &grid, bool allRecords, GridExportFor
 QString gridExportBusyMessage(const QString &fileName);
 // The question after a finished export.
 QString gridExportDoneQuestion(const QString &fileName);
+// The question before an existing file is replaced.
+QString gridExportOverwriteQuestion(const QString &fileName);
+
+// The save dialog: the file to write, with its extension, and its format; nothing when the
+// user cancels. An existing file is replaced only after the user says so; "No" shows the
+// dialog again.
+std::optional<GridExportTarget> askGridExportTarget(QWidget *parent);
 
 // The whole command with its dialogs. `AllRecs` false exports only the selected rows.
 void ExportGrid(DataGrid *Grid, bool AllRecs);

@@ -18,6 +18,9 @@ QLocale english() {
 QLocale russian() {
     return QLocale(QLocale::Russian, QLocale::Russia);
 }
+QLocale german() {
+    return QLocale(QLocale::German, QLocale::Germany);
+}
 
 } // namespace
 
@@ -70,6 +73,25 @@ private slots:
         QTest::newRow("inner minus") << u"1-2"_s << english() << false << 0.0;
         QTest::newRow("two marks") << u"1.2.3"_s << english() << false << 0.0;
         QTest::newRow("infinity") << u"inf"_s << english() << false << 0.0;
+        // One mark is the decimal mark in every locale, three decimals included.
+        QTest::newRow("comma, three decimals, english") << u"4,125"_s << english() << true << 4.125;
+        QTest::newRow("comma, three decimals, C") << u"4,125"_s << QLocale::c() << true << 4.125;
+        QTest::newRow("point, three decimals, german") << u"4.125"_s << german() << true << 4.125;
+        QTest::newRow("point, three decimals, russian") << u"4.125"_s << russian() << true << 4.125;
+        QTest::newRow("trailing mark") << u"4,"_s << english() << true << 4.0;
+        QTest::newRow("mark only") << u","_s << english() << false << 0.0;
+        // Thousands only where the mark cannot be the decimal mark.
+        QTest::newRow("german as shown") << u"+1.234,50%"_s << german() << true << 1234.5;
+        QTest::newRow("german form in english") << u"1.234,5"_s << english() << true << 1234.5;
+        QTest::newRow("english form in german") << u"1,234.5"_s << german() << true << 1234.5;
+        QTest::newRow("space groups") << u"1 234,5"_s << english() << true << 1234.5;
+        QTest::newRow("repeated comma") << u"1,234,567"_s << russian() << true << 1234567.0;
+        QTest::newRow("repeated point") << u"1.234.567,25"_s << QLocale::c() << true << 1234567.25;
+        QTest::newRow("short group") << u"1,23.5"_s << english() << false << 0.0;
+        QTest::newRow("long first group") << u"1234,567.5"_s << english() << false << 0.0;
+        QTest::newRow("mark after the decimal") << u"1.5,234"_s << english() << false << 0.0;
+        QTest::newRow("two decimal marks") << u"1,234.5.6"_s << english() << false << 0.0;
+        QTest::newRow("repeated, bad group") << u"1,2345,678"_s << english() << false << 0.0;
     }
     void parse() {
         QFETCH(QString, text);
@@ -87,6 +109,8 @@ private slots:
         QTest::addColumn<QLocale>("locale");
         QTest::newRow("english") << english();
         QTest::newRow("russian") << russian();
+        QTest::newRow("german") << german();
+        QTest::newRow("C") << QLocale::c();
     }
     void shownTextReadsBack() {
         QFETCH(QLocale, locale);

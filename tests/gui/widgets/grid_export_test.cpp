@@ -2,6 +2,7 @@
 // captions first and detail rows left out; the workbook read back with xlrd, the XML parsed,
 // the HTML and comma text checked as text; a file that cannot be created reported as such.
 
+#include "dialogs/dialog_test_support.h"
 #include "text/cp1251.h"
 #include "widgets/data_grid.h"
 #include "widgets/grid_column_kinds.h"
@@ -9,8 +10,10 @@
 #include "widgets/grid_export_command.h"
 
 #include <QFile>
+#include <QFileDialog>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QLineEdit>
 #include <QLocale>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -73,6 +76,40 @@ QJsonArray row(const QStringList &cells) {
 QByteArray readFile(const QString &fileName) {
     QFile file(fileName);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Answers the save dialog with `name` typed under the filter entry `filter`; `next` waits for
+// the modal widget that follows.
+std::shared_ptr<bool> typeInSaveDialog(const QString &name, const QString &filter,
+                                       std::function<void()> next) {
+    return test::whenModal([=](QWidget *w) {
+        auto *dialog = qobject_cast<QFileDialog *>(w);
+        QVERIFY(dialog);
+        dialog->selectNameFilter(filter);
+        // Typed into the name box: selectFile() leaves a focused box alone.
+        auto *nameBox = dialog->findChild<QLineEdit *>(u"fileNameEdit"_s);
+        QVERIFY(nameBox);
+        nameBox->setText(name);
+        QCOMPARE(dialog->selectedFiles().value(0), name);
+        next();
+        static_cast<QDialog *>(dialog)->accept(); // QFileDialog hides its override
+    });
+}
+
+// Answers the next message box with `button`, keeping its text.
+std::shared_ptr<bool> answerMessageBox(QMessageBox::StandardButton button, QString *text) {
+    return test::whenModal([=](QWidget *w) {
+        auto *box = qobject_cast<QMessageBox *>(w);
+        QVERIFY2(box, w->metaObject()->className());
+        *text = box->text();
+        box->button(button)->click();
+    });
+}
+
+void writeFile(const QString &fileName, const QByteArray &bytes) {
+    QFile file(fileName);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
 }
 
 } // namespace
@@ -229,6 +266,119 @@ private slots:
         QFETCH(QString, written);
         QCOMPARE(gridExportFileName(name, GridExportFormat(format)), written);
         QCOMPARE(int(gridExportFormatOfFile(written)), format);
+    }
+
+    // The written name and format from the typed name and the chosen filter entry (-1: none).
+    void exportTargets_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("filter");
+        QTest::addColumn<QString>("written");
+        QTest::addColumn<int>("format");
+        const int excel = int(GridExportFormat::Excel);
+        const int html = int(GridExportFormat::Html);
+        const int xml = int(GridExportFormat::Xml);
+        const int text = int(GridExportFormat::Text);
+        QTest::newRow("no extension, excel") << u"/d/x"_s << excel << u"/d/x.xls"_s << excel;
+        QTest::newRow("no extension, text") << u"/d/x"_s << text << u"/d/x.txt"_s << text;
+        QTest::newRow("html typed under excel")
+            << u"/d/x.html"_s << excel << u"/d/x.html"_s << html;
+        QTest::newRow("htm typed under xml") << u"/d/x.htm"_s << xml << u"/d/x.htm"_s << html;
+        QTest::newRow("upper-case XML under html") << u"/d/x.XML"_s << html << u"/d/x.XML"_s << xml;
+        QTest::newRow("csv typed under excel") << u"/d/x.csv"_s << excel << u"/d/x.csv"_s << text;
+        QTest::newRow("txt typed under html") << u"/d/x.txt"_s << html << u"/d/x.txt"_s << text;
+        QTest::newRow("xls typed under text") << u"/d/x.xls"_s << text << u"/d/x.xls"_s << excel;
+        QTest::newRow("foreign extension kept, entry's added")
+            << u"/d/prices.2024"_s << html << u"/d/prices.2024.html"_s << html;
+        QTest::newRow("dotted folder, bare name")
+            << u"/d.html/x"_s << xml << u"/d.html/x.xml"_s << xml;
+        QTest::newRow("no entry, no extension") << u"/d/x"_s << -1 << u"/d/x.xls"_s << excel;
+        QTest::newRow("no entry, html typed") << u"/d/x.html"_s << -1 << u"/d/x.html"_s << html;
+    }
+    void exportTargets() {
+        QFETCH(QString, typed);
+        QFETCH(int, filter);
+        const GridExportTarget t = gridExportTarget(
+            typed, filter >= 0 ? std::optional(GridExportFormat(filter)) : std::nullopt);
+        QTEST(t.fileName, "written");
+        QTEST(int(t.format), "format");
+    }
+
+    // "x" typed under the Excel entry when x.xls exists: the question names x.xls; "No"
+    // leaves the file alone and shows the dialog again, which the user then cancels.
+    void existingFileIsNotReplacedWithoutAsking() {
+        const QString typed = m_dir.filePath(u"kept"_s);
+        const QString existing = typed + u".xls"_s;
+        writeFile(existing, "old contents");
+        QString question;
+        auto asked = std::make_shared<bool>(false);
+        auto again = std::make_shared<bool>(false);
+        auto first = typeInSaveDialog(typed, u"Excel (*.xls)"_s, [&, asked, again] {
+            test::whenModal([&, asked, again](QWidget *w) {
+                auto *box = qobject_cast<QMessageBox *>(w);
+                QVERIFY2(box, w->metaObject()->className());
+                question = box->text();
+                *asked = true;
+                // The dialog shown again after "No" proposes the file that would be written.
+                test::whenModal([again, existing](QWidget *w2) {
+                    auto *dialog = qobject_cast<QFileDialog *>(w2);
+                    QVERIFY(dialog);
+                    QCOMPARE(dialog->selectedFiles().value(0), existing);
+                    *again = true;
+                    dialog->reject();
+                });
+                box->button(QMessageBox::No)->click();
+            });
+        });
+        const std::optional<GridExportTarget> target = askGridExportTarget(nullptr);
+        QVERIFY(*first);
+        QVERIFY(*asked);
+        QVERIFY(*again);
+        QVERIFY(!target);
+        QCOMPARE(question, gridExportOverwriteQuestion(existing));
+        QCOMPARE(question, u"Файл \""_s + existing + u"\" уже существует.\r\nЗаменить его?"_s);
+        QCOMPARE(readFile(existing), QByteArray("old contents"));
+    }
+
+    // "Yes" replaces it: the whole command writes a workbook over the old file, asks whether
+    // to open it, and "Cancel" opens nothing.
+    void existingFileIsReplacedAfterYes() {
+        DataGrid grid;
+        makeGrid(grid);
+        const QString typed = m_dir.filePath(u"replaced"_s);
+        const QString existing = typed + u".xls"_s;
+        writeFile(existing, "old contents");
+        QString question;
+        QString done;
+        auto dialog = typeInSaveDialog(typed, u"Excel (*.xls)"_s, [&] {
+            test::whenModal([&](QWidget *w) {
+                auto *box = qobject_cast<QMessageBox *>(w);
+                QVERIFY2(box, w->metaObject()->className());
+                question = box->text();
+                answerMessageBox(QMessageBox::Cancel, &done);
+                box->button(QMessageBox::Yes)->click();
+            });
+        });
+        ExportGrid(&grid, true);
+        QVERIFY(*dialog);
+        QCOMPARE(question, gridExportOverwriteQuestion(existing));
+        QCOMPARE(done, gridExportDoneQuestion(existing));
+        QVERIFY(readFile(existing).startsWith("\xD0\xCF\x11\xE0")); // a compound document
+        QVERIFY(!QFile::exists(typed));
+    }
+
+    // "x.html" typed under the Excel entry writes an HTML page named x.html.
+    void typedExtensionDecidesTheFormat() {
+        DataGrid grid;
+        makeGrid(grid);
+        const QString typed = m_dir.filePath(u"page.html"_s);
+        QString done;
+        auto dialog = typeInSaveDialog(typed, u"Excel (*.xls)"_s,
+                                       [&] { answerMessageBox(QMessageBox::Cancel, &done); });
+        ExportGrid(&grid, true);
+        QVERIFY(*dialog);
+        QCOMPARE(done, gridExportDoneQuestion(typed));
+        QVERIFY(!QFile::exists(typed + u".xls"_s));
+        QVERIFY(readFile(typed).contains("<TITLE>page.html</TITLE>"));
     }
 
 private:
