@@ -3,6 +3,8 @@
 
 #include "test_support.h"
 
+#include "cli_test_support.h"
+
 #include "cli_commands.h"
 #include "db/sqlite_connection.h"
 
@@ -14,11 +16,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-struct Result {
-    int code;
-    QString out;
-    QString err;
-};
+using Result = vexlo::test::CliResult;
 
 class CliBoundsTest : public ::testing::Test {
 protected:
@@ -27,13 +25,8 @@ protected:
         args.prepend(u"--db"_s);
         return raw(args, input);
     }
-    static Result raw(const QStringList &args, QString input = {}) {
-        QString out, err;
-        QTextStream o(&out), e(&err), i(&input);
-        const int code = vexlo::cli::run(args, o, e, &i);
-        o.flush();
-        e.flush();
-        return {code, out, err};
+    static Result raw(const QStringList &args, const QString &input = {}) {
+        return vexlo::test::runCli(args, input);
     }
     vexlo::test::TempFolder dir;
     QString db = dir.file(u"db.dat"_s);

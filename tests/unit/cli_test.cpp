@@ -1,5 +1,7 @@
 #include "test_support.h"
 
+#include "cli_test_support.h"
+
 #include "cli_commands.h"
 #include "cli_status_sink.h"
 #include "db/sqlite_connection.h"
@@ -12,20 +14,8 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-struct Result {
-    int code;
-    QString out;
-    QString err;
-};
-
-Result runCli(const QStringList &args) {
-    QString out, err;
-    QTextStream o(&out), e(&err);
-    const int code = vexlo::cli::run(args, o, e);
-    o.flush();
-    e.flush();
-    return {code, out, err};
-}
+using Result = vexlo::test::CliResult;
+using vexlo::test::runCli;
 
 class CliTest : public ::testing::Test {
 protected:
