@@ -1,5 +1,6 @@
 #include "test_support.h"
 
+#include "db/maintenance.h"
 #include "db/schema.h"
 #include "db/sqlite_connection.h"
 
@@ -176,4 +177,31 @@ TEST(SqliteConnection, ExecStopsAtANulByte) {
     Statement st = db.prepare(u"select count(*) from t");
     ASSERT_TRUE(st.step());
     EXPECT_EQ(st.columnInt(0), 1);
+}
+
+// "Оптимизация БД": the free pages left by deleted rows go, the rows that remain stay; with a
+// transaction open on the connection it refuses and changes nothing.
+TEST_F(SchemaTest, OptimizingDropsFreePagesAndKeepsEveryRow) {
+    db.exec(u"BEGIN; insert into zx_vendor (ID, NME) values (1, 'Seagate');"
+            u"with recursive n(i) as (select 1 union all select i + 1 from n where i < 4000) "
+            u"insert into zx_pitem (ID, DESCR) select i, printf('%0500d', i) from n; COMMIT;"_s);
+    db.exec(u"delete from zx_pitem where ID > 10"_s);
+    const auto pages = [this](const QString &pragma) {
+        Statement st = db.prepare(u"PRAGMA "_s + pragma);
+        return st.step() ? st.columnInt64(0) : -1;
+    };
+    const qint64 before = pages(u"page_count"_s);
+    ASSERT_GT(pages(u"freelist_count"_s), 100);
+
+    db.exec(u"BEGIN"_s);
+    EXPECT_THROW(optimizeDatabase(db), DbError);
+    db.exec(u"ROLLBACK"_s);
+    EXPECT_EQ(pages(u"page_count"_s), before);
+
+    optimizeDatabase(db);
+    EXPECT_EQ(pages(u"freelist_count"_s), 0);
+    EXPECT_LT(pages(u"page_count"_s), before / 2);
+    EXPECT_EQ(test::queryInt(db.fileName(), u"select count(*) from zx_pitem"_s), 10);
+    EXPECT_EQ(test::queryText(db.fileName(), u"select NME from zx_vendor where ID = 1"_s),
+              u"Seagate"_s);
 }

@@ -8,6 +8,7 @@
 #include "update_panel.h"
 #include "window_bounds.h"
 
+#include "db/maintenance.h"
 #include "db/parameters.h"
 #include "db/tdm.h"
 
@@ -615,7 +616,7 @@ void TVexloFormMain::cmdOptimize() {
     {
         WaitCursor wait;
         try {
-            m_dm.Connection.exec(u"VACUUM");
+            optimizeDatabase(m_dm.Connection);
         } catch (const DbError &e) {
             error = e.message();
         }
