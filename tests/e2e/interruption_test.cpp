@@ -63,18 +63,11 @@ TEST(Interruption, KilledAfterTheApplyTheNextRunConverges) {
         SCOPED_TRACE(point);
         const QString db = folder.file(QString::fromUtf8(point).left(10) + u".dat"_s);
         QProcess cli;
-        cli.setProcessChannelMode(QProcess::MergedChannels);
-        cli.start(QStringLiteral(VEXLO_CLI_BIN),
-                  {u"--db"_s, db, u"--server"_s, url(data), u"update"_s});
-        ASSERT_TRUE(cli.waitForStarted());
-        QByteArray output;
-        while (!output.contains(point) && cli.state() == QProcess::Running) {
-            cli.waitForReadyRead(100);
-            output += cli.readAll();
-        }
-        const qint64 pid = cli.processId();
-        ASSERT_TRUE(pid > 0 && cli.state() == QProcess::Running) << output.toStdString();
-        ::kill(pid_t(pid), SIGKILL);
+        const QByteArray output =
+            test::startAndReadUntil(cli, QStringLiteral(VEXLO_CLI_BIN),
+                                    {u"--db"_s, db, u"--server"_s, url(data), u"update"_s}, point);
+        ASSERT_TRUE(output.contains(point)) << output.toStdString();
+        ASSERT_TRUE(test::signalRunningChild(cli, SIGKILL)) << "the CLI had ended";
         cli.waitForFinished();
 
         EXPECT_EQ(test::queryText(db, u"pragma integrity_check"_s), u"ok"_s);

@@ -193,17 +193,11 @@ TEST_F(UpdateRunTest, ServerDownFindsNoUpdates) {
 TEST_F(UpdateRunTest, KilledWhileApplyingLeavesASoundDatabase) {
     ServedDataSet data(20000);
     QProcess cli;
-    cli.setProcessChannelMode(QProcess::MergedChannels);
-    cli.start(QStringLiteral(VEXLO_CLI_BIN),
-              {u"--db"_s, db, u"--server"_s, url(data), u"update"_s});
-    ASSERT_TRUE(cli.waitForStarted());
-    QByteArray output;
-    bool applying = false;
-    while (!applying && cli.state() == QProcess::Running) {
-        cli.waitForReadyRead(100);
-        output += cli.readAll();
-        applying = output.contains("Установка прайса");
-    }
+    const QByteArrayView marker = "Установка прайса";
+    const QByteArray output =
+        test::startAndReadUntil(cli, QStringLiteral(VEXLO_CLI_BIN),
+                                {u"--db"_s, db, u"--server"_s, url(data), u"update"_s}, marker);
+    const bool applying = output.contains(marker);
     if (qEnvironmentVariableIsSet("VEXLO_TEST_VERBOSE"))
         qInfo().noquote() << QString::fromUtf8(output);
     ASSERT_TRUE(applying) << "the CLI ended before it applied a price list:\n"

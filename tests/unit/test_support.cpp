@@ -78,6 +78,20 @@ bool signalRunningChild(QProcess &process, int signal) {
     return ::kill(pid_t(pid), signal) == 0;
 }
 
+QByteArray startAndReadUntil(QProcess &process, const QString &program, const QStringList &args,
+                             QByteArrayView marker) {
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(program, args);
+    QByteArray output;
+    if (!process.waitForStarted())
+        return output;
+    while (!output.contains(marker) && process.state() == QProcess::Running) {
+        process.waitForReadyRead(100);
+        output += process.readAll();
+    }
+    return output;
+}
+
 bool waitUntil(const std::function<bool()> &done, int timeoutMs) {
     QElapsedTimer timer;
     timer.start();

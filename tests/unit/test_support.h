@@ -2,6 +2,7 @@
 // Helpers shared by the unit tests: temporary folders, raw SQL on a file, and running a piece
 // of a test as an unprivileged user (root may write any file, so read-only cases need one).
 
+#include <QByteArray>
 #include <QProcess>
 #include <QString>
 #include <QTemporaryDir>
@@ -32,6 +33,12 @@ QString runUnprivileged(const std::function<QString()> &body);
 // ended reports id 0, and kill() with 0 reaches this whole process group (the test runner and
 // whatever started it); -1 reaches every process the user may signal.
 bool signalRunningChild(QProcess &process, int signal);
+
+// Starts `program` with `args`, its output and errors merged, and reads what it prints until
+// `marker` appears or the program ends; returns what it printed. Whether it still runs is the
+// caller's to see (process.state()).
+QByteArray startAndReadUntil(QProcess &process, const QString &program, const QStringList &args,
+                             QByteArrayView marker);
 
 // Processes events until `done` holds or `timeoutMs` pass; returns whether it held.
 bool waitUntil(const std::function<bool()> &done, int timeoutMs);

@@ -949,11 +949,7 @@ QString packageDateText(double dateValue) {
 }
 
 QSet<int> wantedPriceLists(SqliteConnection &db) {
-    QSet<int> ids;
-    const QString list = buildRequestLists(db, SettingsStore(db)).PRICEID;
-    for (QStringView id : QStringView(list).split(u',', Qt::SkipEmptyParts))
-        ids.insert(id.toInt());
-    return ids;
+    return requestedPriceLists(buildRequestLists(db, SettingsStore(db)));
 }
 
 void applyUpdateAnswer(SqliteConnection &db, QByteArrayView answer, const ProgressFn &report) {

@@ -99,4 +99,11 @@ std::optional<QStringList> parseCheckUpdatesResponse(const QString &response) {
     return entries;
 }
 
+QSet<int> requestedPriceLists(const UpdateRequestLists &lists) {
+    QSet<int> ids;
+    for (QStringView id : QStringView(lists.PRICEID).split(u',', Qt::SkipEmptyParts))
+        ids.insert(id.toInt());
+    return ids;
+}
+
 } // namespace vexlo

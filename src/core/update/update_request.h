@@ -3,6 +3,7 @@
 // package and the package of every wanted price list, built afresh from the database for
 // each request; and how the update check's answer becomes the waiting-package hint.
 
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -24,6 +25,9 @@ struct UpdateRequestLists {
 };
 
 UpdateRequestLists buildRequestLists(SqliteConnection &db, const SettingsStore &settings);
+
+// The price lists a request built from `lists` asks for (its PRICEID list).
+QSet<int> requestedPriceLists(const UpdateRequestLists &lists);
 
 // 51 characters drawn uniformly from 1-9, 0, a-z, A-Z by the system's random source.
 QString generateOpKey();

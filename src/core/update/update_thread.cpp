@@ -48,9 +48,7 @@ QString TUpdateThread::checkClientVersion() {
 QByteArray TUpdateThread::requestPackage() {
     const SettingsStore settings(*Connection);
     const UpdateRequestLists lists = buildRequestLists(*Connection, settings);
-    m_requestedPriceLists.clear();
-    for (QStringView id : QStringView(lists.PRICEID).split(u',', Qt::SkipEmptyParts))
-        m_requestedPriceLists.insert(id.toInt());
+    m_requestedPriceLists = requestedPriceLists(lists);
     const QString url = serverAddress(
         ServerUrl,
         u"/zx2/getupdates.php"_s + updateQuery(settings.GetIntParamByID(Param::AccountId, 0),
