@@ -725,9 +725,10 @@ private:
     // written; forms met earlier win, as they do when the positions are added one after
     // another. Words of a position text hold no space.
     void gatherItemWords(qint64 itemId) {
-        GatheredWords &gathered = m_itemWords[itemId];
-        if (!gathered.started) {
-            gathered.started = true;
+        // The item's first position is the one that makes its entry.
+        const auto [entry, first] = m_itemWords.try_emplace(itemId);
+        GatheredWords &gathered = entry->second;
+        if (first) {
             m_words.writePositionText(m_gathering);
             gathered.keep(m_gathering, {});
             return;
@@ -1049,7 +1050,6 @@ private:
     struct GatheredWords {
         QByteArray words;
         qint32 firstSize = 0;
-        bool started = false; // the first position was met
 
         QByteArrayView first() const { return QByteArrayView(words).first(firstSize); }
         QByteArrayView others() const { return QByteArrayView(words).sliced(firstSize); }
