@@ -5,7 +5,9 @@
 #include "main/main_window.h"
 #include "main/news_view.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QDialog>
 #include <QTimer>
 
 #include <cstdio>
@@ -29,6 +31,45 @@ void saveAndQuit(TVexloFormMain &window, const QString &path) {
 
 void saveLater(TVexloFormMain &window, const QString &path, int delayMs) {
     QTimer::singleShot(delayMs, &window, [&window, path] { saveAndQuit(window, path); });
+}
+
+// The dialogs a menu command opens, by the command's object name.
+struct DialogView {
+    const char *name;
+    const char *action;
+};
+constexpr DialogView kDialogViews[] = {
+    {"proxy", "actProxy"},
+    {"internal-rate", "actInternalCurse"},
+    {"price-hint", "actPriceHint"},
+    {"optimize", "actOptimize"},
+};
+
+// Waits for the modal window the command opens, saves it once it has settled, closes it and
+// quits.
+void saveModalWhenShown(TVexloFormMain &window, const QString &path, int waitedMs = 0) {
+    QWidget *modal = QApplication::activeModalWidget();
+    if (!modal) {
+        if (waitedMs > kNewsWaitMs) {
+            std::fprintf(stderr, "screenshot: the command opened no dialog\n");
+            QApplication::exit(1);
+            return;
+        }
+        QTimer::singleShot(100, &window, [&window, path, waitedMs] {
+            saveModalWhenShown(window, path, waitedMs + 100);
+        });
+        return;
+    }
+    QTimer::singleShot(kSettleMs, modal, [modal, path] {
+        const bool saved = modal->grab().save(path, "PNG");
+        if (!saved)
+            std::fprintf(stderr, "screenshot: cannot write %s\n", qPrintable(path));
+        if (auto *dialog = qobject_cast<QDialog *>(modal))
+            dialog->reject();
+        else
+            modal->close();
+        QTimer::singleShot(0, qApp, [saved] { QApplication::exit(saved ? 0 : 1); });
+    });
 }
 
 } // namespace
@@ -57,7 +98,22 @@ bool scheduleScreenshot(const QString &request, TVexloFormMain &window, TDM &dm)
         saveLater(window, path, kUpdateWaitMs);
         return true;
     }
-    std::fprintf(stderr, "screenshot: unknown view \"%s\" (known: main, update)\n",
+    for (const DialogView &view : kDialogViews) {
+        if (name != QLatin1StringView(view.name))
+            continue;
+        QAction *action = window.findChild<QAction *>(QLatin1StringView(view.action));
+        if (!action)
+            break;
+        QObject::connect(&window, &TVexloFormMain::firstShowingDone, &window,
+                         [&window, action, path] {
+                             QTimer::singleShot(0, action, &QAction::trigger);
+                             saveModalWhenShown(window, path);
+                         });
+        return true;
+    }
+    std::fprintf(stderr,
+                 "screenshot: unknown view \"%s\" (known: main, update, proxy, internal-rate, "
+                 "price-hint, optimize)\n",
                  qPrintable(name));
     return false;
 }
