@@ -129,16 +129,18 @@ bool portAccepts(int port) {
     return ok;
 }
 
+// Opened for writing: a file left by a killed process may hold a hot journal, and only a
+// connection that may write can roll it back before the first read.
 qint64 queryInt(const QString &dbFile, const QString &sql) {
     SqliteConnection db(dbFile);
-    db.open(SqliteConnection::Access::ReadOnly, SqliteConnection::Threading::SingleThread);
+    db.open(SqliteConnection::Access::ReadWrite, SqliteConnection::Threading::SingleThread);
     Statement st = db.prepare(sql);
     return st.step() ? st.columnInt64(0) : 0;
 }
 
 QString queryText(const QString &dbFile, const QString &sql) {
     SqliteConnection db(dbFile);
-    db.open(SqliteConnection::Access::ReadOnly, SqliteConnection::Threading::SingleThread);
+    db.open(SqliteConnection::Access::ReadWrite, SqliteConnection::Threading::SingleThread);
     Statement st = db.prepare(sql);
     return st.step() ? st.columnText(0) : QString();
 }
