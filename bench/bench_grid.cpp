@@ -5,8 +5,8 @@
 
 #include "bench_common.h"
 
-#include "widgets/grid_column_kinds.h"
-#include "widgets/grid_model.h"
+#include "grid/grid_column_kinds.h"
+#include "grid/grid_model.h"
 
 #include <QApplication>
 #include <QRandomGenerator>

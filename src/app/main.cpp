@@ -5,14 +5,14 @@
 
 #include "db/parameters.h"
 #include "db/tdm.h"
-#include "main/main_window.h"
-#include "main/qt_translations.h"
-#include "main/support_address.h"
+#include "shell/main_window.h"
+#include "shell/qt_translations.h"
+#include "shell/support_address.h"
 
 #include "idle_time.h"
 #include "single_instance.h"
 
-#include "dialogs/dlg_curses.h"
+#include "settings/dlg_curses.h"
 #include "proxy_password_store.h"
 
 #include <QApplication>

@@ -1,9 +1,9 @@
 #include "screenshot.h"
 
 #include "db/tdm.h"
-#include "main/form_news.h"
-#include "main/main_window.h"
-#include "main/news_view.h"
+#include "shell/form_news.h"
+#include "shell/main_window.h"
+#include "shell/news_view.h"
 
 #include <QAction>
 #include <QApplication>

@@ -12,10 +12,10 @@
 #include "db/parameters.h"
 #include "db/tdm.h"
 
-#include "dialogs/dlg_auto_update.h"
-#include "dialogs/dlg_internal_curse.h"
-#include "dialogs/dlg_price_hint.h"
-#include "dialogs/dlg_proxy.h"
+#include "settings/dlg_auto_update.h"
+#include "settings/dlg_internal_curse.h"
+#include "settings/dlg_price_hint.h"
+#include "settings/dlg_proxy.h"
 
 #include "open_with_system.h"
 #include <QAction>

@@ -3,7 +3,7 @@
 
 #include "dialog_test_support.h"
 
-#include "dialogs/dlg_curses.h"
+#include "settings/dlg_curses.h"
 
 #include <QLabel>
 #include <QLineEdit>

@@ -1,7 +1,7 @@
 #include "dlg_internal_curse.h"
 
 #include "dialog_common.h"
-#include "number_field.h"
+#include "widgets/number_field.h"
 
 #include "db/parameters.h"
 #include "db/sqlite_connection.h"

@@ -1,7 +1,7 @@
 #include "dlg_curses.h"
 
 #include "dialog_common.h"
-#include "number_field.h"
+#include "widgets/number_field.h"
 
 #include <QDialogButtonBox>
 #include <QGridLayout>

@@ -3,7 +3,7 @@
 
 #include "dialog_test_support.h"
 
-#include "dialogs/dlg_internal_curse.h"
+#include "settings/dlg_internal_curse.h"
 
 #include "db/parameters.h"
 

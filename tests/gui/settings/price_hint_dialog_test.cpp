@@ -3,7 +3,7 @@
 
 #include "dialog_test_support.h"
 
-#include "dialogs/dlg_price_hint.h"
+#include "settings/dlg_price_hint.h"
 
 #include "db/parameters.h"
 

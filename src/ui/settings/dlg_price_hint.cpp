@@ -1,7 +1,7 @@
 #include "dlg_price_hint.h"
 
 #include "dialog_common.h"
-#include "number_field.h"
+#include "widgets/number_field.h"
 
 #include "db/sqlite_connection.h"
 #include "db/tdm.h"

@@ -2,10 +2,10 @@
 // clicks, the filter drop-down, master-detail rows toggled with space, copy to the clipboard,
 // the find command and its message, column moves and layouts, text mode and growing rows.
 
-#include "widgets/data_grid.h"
-#include "widgets/grid_column_kinds.h"
-#include "widgets/grid_header.h"
-#include "widgets/grid_model.h"
+#include "grid/data_grid.h"
+#include "grid/grid_column_kinds.h"
+#include "grid/grid_header.h"
+#include "grid/grid_model.h"
 
 #include <QAbstractItemModelTester>
 #include <QApplication>

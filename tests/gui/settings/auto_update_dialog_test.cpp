@@ -3,7 +3,7 @@
 
 #include "dialog_test_support.h"
 
-#include "dialogs/dlg_auto_update.h"
+#include "settings/dlg_auto_update.h"
 
 #include "db/parameters.h"
 

@@ -3,10 +3,10 @@
 
 #include "main_test_support.h"
 
-#include "main/news_view.h"
-#include "main/qt_translations.h"
-#include "main/support_address.h"
-#include "main/window_bounds.h"
+#include "shell/news_view.h"
+#include "shell/qt_translations.h"
+#include "shell/support_address.h"
+#include "shell/window_bounds.h"
 
 #include <QAbstractButton>
 #include <QDir>

@@ -3,9 +3,9 @@
 // (prices, availability, status, link) on screen, in text mode, as hints and filter texts, and
 // the grey rows of positions without availability.
 
-#include "widgets/grid_column_kinds.h"
-#include "widgets/grid_glyphs.h"
-#include "widgets/grid_text.h"
+#include "grid/grid_column_kinds.h"
+#include "grid/grid_glyphs.h"
+#include "grid/grid_text.h"
 
 #include <QLocale>
 #include <QTest>

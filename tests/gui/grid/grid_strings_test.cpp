@@ -4,8 +4,8 @@
 
 #include "text/comma_list.h"
 #include "text/date_value.h"
-#include "widgets/grid_data_string.h"
-#include "widgets/grid_layout.h"
+#include "grid/grid_data_string.h"
+#include "grid/grid_layout.h"
 
 #include <QLocale>
 #include <QTest>

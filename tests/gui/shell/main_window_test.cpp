@@ -4,9 +4,9 @@
 #include "main_test_support.h"
 
 #include "db/parameters.h"
-#include "main/form_news.h"
-#include "main/main_window.h"
-#include "main/update_panel.h"
+#include "shell/form_news.h"
+#include "shell/main_window.h"
+#include "shell/update_panel.h"
 
 #include <QAction>
 #include <QLabel>

@@ -2,11 +2,11 @@
 // forms: the same typed text gives the same value in each, through the fields of the
 // internal rate, price hint and exchange rate dialogs ("4,125" is never four thousand).
 
-#include "dialog_test_support.h"
+#include "settings/dialog_test_support.h"
 
-#include "dialogs/dlg_curses.h"
-#include "dialogs/dlg_internal_curse.h"
-#include "dialogs/dlg_price_hint.h"
+#include "settings/dlg_curses.h"
+#include "settings/dlg_internal_curse.h"
+#include "settings/dlg_price_hint.h"
 
 #include "db/parameters.h"
 

@@ -1,7 +1,7 @@
 // The formatted number fields of the settings dialogs: how values are shown in English and
 // Russian number forms, and which typed texts read back as numbers.
 
-#include "dialogs/number_field.h"
+#include "widgets/number_field.h"
 
 #include <QTest>
 

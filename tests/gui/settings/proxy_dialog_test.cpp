@@ -3,7 +3,7 @@
 
 #include "dialog_test_support.h"
 
-#include "dialogs/dlg_proxy.h"
+#include "settings/dlg_proxy.h"
 #include "proxy_password_store.h"
 
 #include "db/parameters.h"

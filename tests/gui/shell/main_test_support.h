@@ -4,7 +4,7 @@
 
 #include "db/tdm.h"
 #include "gui_test_support.h"
-#include "main/tab_window.h"
+#include "shell/tab_window.h"
 
 #include <QAbstractButton>
 #include <QApplication>
