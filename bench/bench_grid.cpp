@@ -104,8 +104,7 @@ int main(int argc, char **argv) {
     model.setColumnFilter(Msk, u"Склад"_s);
     timer.start();
     model.rebuild();
-    bench::timeRow("grid: filter the records by a stock text", bench::seconds(timer),
-                   filterFloor);
+    bench::timeRow("grid: filter the records by a stock text", bench::seconds(timer), filterFloor);
     if (model.rowCount() != int(kept.size()))
         std::fprintf(stderr, "filter kept %d rows, expected %zu\n", model.rowCount(), kept.size());
     model.clearFilters();

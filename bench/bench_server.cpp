@@ -185,7 +185,6 @@ Fetch fetch(int port, const std::string &query) {
     return f;
 }
 
-
 } // namespace
 
 int main(int argc, char **argv) {
@@ -260,28 +259,30 @@ int main(int argc, char **argv) {
     std::printf("\nupdate server, %d positions (%d price lists, %d items, %d answer blocks)\n\n",
                 summary.positions, summary.priceLists, summary.items, blocks);
     bench::header();
-    bench::row("generate vs raw prepared inserts of its rows", QString::asprintf("%.2f s", generation),
-        QString::asprintf("%.2f s", inserts), QString::asprintf("%.2f", generation / inserts));
+    bench::row("generate vs raw prepared inserts of its rows",
+               QString::asprintf("%.2f s", generation), QString::asprintf("%.2f s", inserts),
+               QString::asprintf("%.2f", generation / inserts));
     bench::row("full answer, first request vs bare zlib", QString::asprintf("%.2f s", cold.seconds),
-        QString::asprintf("%.2f s", compression),
-        QString::asprintf("%.2f", cold.seconds / compression));
+               QString::asprintf("%.2f s", compression),
+               QString::asprintf("%.2f", cold.seconds / compression));
     bench::row("full answer, prepared vs bare zlib", QString::asprintf("%.2f s", warm.seconds),
-        QString::asprintf("%.2f s", compression),
-        QString::asprintf("%.3f", warm.seconds / compression));
+               QString::asprintf("%.2f s", compression),
+               QString::asprintf("%.3f", warm.seconds / compression));
     bench::row("server peak memory vs 2 x answer + 200 MB",
-        QString::asprintf("%.0f MB", double(peakKb) / 1024.0),
-        QString::asprintf("%.0f MB", budgetMb),
-        QString::asprintf("%.2f", double(peakKb) / 1024.0 / budgetMb));
+               QString::asprintf("%.0f MB", double(peakKb) / 1024.0),
+               QString::asprintf("%.0f MB", budgetMb),
+               QString::asprintf("%.2f", double(peakKb) / 1024.0 / budgetMb));
     bench::row("publish-day vs generate", QString::asprintf("%.2f s", publishing),
-        QString::asprintf("%.2f s", generation),
-        QString::asprintf("%.2f", publishing / generation));
-    bench::row("incremental answer vs full answer (time)", QString::asprintf("%.2f s", delta.seconds),
-        QString::asprintf("%.2f s", cold.seconds),
-        QString::asprintf("%.2f", delta.seconds / cold.seconds));
+               QString::asprintf("%.2f s", generation),
+               QString::asprintf("%.2f", publishing / generation));
+    bench::row("incremental answer vs full answer (time)",
+               QString::asprintf("%.2f s", delta.seconds),
+               QString::asprintf("%.2f s", cold.seconds),
+               QString::asprintf("%.2f", delta.seconds / cold.seconds));
     bench::row("incremental answer vs full answer (bytes)",
-        QString::asprintf("%.1f MB", double(delta.body.size()) / mb),
-        QString::asprintf("%.1f MB", double(cold.body.size()) / mb),
-        QString::asprintf("%.3f", double(delta.body.size()) / double(cold.body.size())));
+               QString::asprintf("%.1f MB", double(delta.body.size()) / mb),
+               QString::asprintf("%.1f MB", double(cold.body.size()) / mb),
+               QString::asprintf("%.3f", double(delta.body.size()) / double(cold.body.size())));
     std::printf("\nuncompressed answer %.1f MB; targets: generate < 180 s, full answer < 60 s, "
                 "memory ratio < 1\n",
                 double(text.size()) / mb);
