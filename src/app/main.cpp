@@ -12,8 +12,8 @@
 #include "idle_time.h"
 #include "single_instance.h"
 
-#include "settings/dlg_curses.h"
 #include "proxy_password_store.h"
+#include "settings/dlg_curses.h"
 
 #include <QApplication>
 #include <QMessageBox>

@@ -2,12 +2,12 @@
 // captions first and detail rows left out; the workbook read back with xlrd, the XML parsed,
 // the HTML and comma text checked as text; a file that cannot be created reported as such.
 
-#include "settings/dialog_test_support.h"
-#include "text/cp1251.h"
 #include "grid/data_grid.h"
 #include "grid/grid_column_kinds.h"
 #include "grid/grid_export.h"
 #include "grid/grid_export_command.h"
+#include "settings/dialog_test_support.h"
+#include "text/cp1251.h"
 
 #include <QFile>
 #include <QFileDialog>

@@ -2,10 +2,10 @@
 // how entries of other grids and unknown columns are left alone, and which cell texts survive
 // a save and a load.
 
-#include "text/comma_list.h"
-#include "text/date_value.h"
 #include "grid/grid_data_string.h"
 #include "grid/grid_layout.h"
+#include "text/comma_list.h"
+#include "text/date_value.h"
 
 #include <QLocale>
 #include <QTest>

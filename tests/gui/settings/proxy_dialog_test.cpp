@@ -3,8 +3,8 @@
 
 #include "dialog_test_support.h"
 
-#include "settings/dlg_proxy.h"
 #include "proxy_password_store.h"
+#include "settings/dlg_proxy.h"
 
 #include "db/parameters.h"
 #include "net/proxy_settings.h"
