@@ -1,0 +1,89 @@
+#include "catalog_loader.h"
+
+#include "db/sqlite_connection.h"
+
+#include <sqlite3.h>
+
+#include <exception>
+
+using namespace Qt::StringLiterals;
+
+namespace vexlo {
+
+namespace {
+
+constexpr int kItemCells = 7;
+
+} // namespace
+
+QString categoryDetailIds(SqliteConnection &db, int treeId) {
+    Statement st = db.prepare(u"select DETAILLIST from zx_tree where ID = ?");
+    st.bind(1, treeId);
+    QStringList ids;
+    if (st.step()) {
+        for (const QString &part : st.columnText(0).split(u',')) {
+            bool ok = false;
+            const qint64 id = part.trimmed().toLongLong(&ok);
+            if (ok)
+                ids.append(QString::number(id));
+        }
+    }
+    return ids.isEmpty() ? u"0"_s : ids.join(u',');
+}
+
+SearchResult loadCatalogItems(SqliteConnection &db, const CatalogLoadRequest &request,
+                              const std::function<bool()> &stop) {
+    const QString ids = categoryDetailIds(db, request.TreeId);
+    Statement st = db.prepare(
+        u"select zx_item.ID,zx_item.PN,zx_item.DESCR,zx_item.UNIPRICE,zx_item.Stock,"
+        "zx_vendor.NME,zx_item.Link,user_item.ID,user_item.PN,user_item.DESCR from zx_item "
+        "left join zx_vendor on zx_vendor.ID=zx_item.VendorId left join user_item on "
+        "user_item.ID=zx_item.ID where zx_item.TREEID IN ("_s +
+        ids + u")"_s + (request.ShowBlocked ? u" and zx_item.STOCK>0"_s : QString()));
+
+    // Cells straight from the engine's values, as the catalogue search writes them: text as
+    // its UTF-8 bytes, numbers as SQLite converts them (a NULL reads as 0).
+    sqlite3_stmt *row = st.handle();
+    const ResultRealFormat real;
+    SearchResult rows(kItemCells);
+    const auto text = [&](int column) {
+        rows.appendText(reinterpret_cast<const char *>(sqlite3_column_text(row, column)),
+                        sqlite3_column_bytes(row, column));
+    };
+    while (true) {
+        if (stop && stop())
+            return SearchResult(kItemCells);
+        if (!st.step())
+            break;
+        const bool renamed = sqlite3_column_int64(row, 7) > 0;
+        rows.appendInteger(sqlite3_column_int64(row, 0));
+        text(renamed ? 8 : 1);
+        text(renamed ? 9 : 2);
+        rows.appendReal(sqlite3_column_double(row, 3), real);
+        rows.appendInteger(sqlite3_column_int64(row, 4));
+        text(5);
+        text(6);
+    }
+    return rows;
+}
+
+void TCatalogReadData::execute() {
+    CatalogDataList.clear();
+    try {
+        SqliteConnection db(DatabaseLocation);
+        db.open(SqliteConnection::Access::ReadOnly, SqliteConnection::Threading::SingleThread);
+        if (stopRequested())
+            return;
+        const SearchResult rows =
+            loadCatalogItems(db, {TreeId, ShowBlocked}, [this] { return stopRequested(); });
+        if (stopRequested())
+            return;
+        CatalogDataList = rows.commaList();
+    } catch (const std::exception &) {
+        // A database error, or a result too large for memory: the grid stays empty, as for
+        // every failed load; an exception must not leave the worker's thread.
+        CatalogDataList.clear();
+    }
+}
+
+} // namespace vexlo

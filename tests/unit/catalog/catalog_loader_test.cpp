@@ -1,0 +1,152 @@
+#include "catalog/catalog_loader.h"
+#include "catalog_fixture.h"
+#include "text/comma_list.h"
+
+#include <QLocale>
+
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+using namespace vexlo;
+using vexlo::test::CatalogTest;
+
+namespace {
+
+using Rows = std::vector<std::vector<QString>>;
+
+class CatalogLoaderTest : public CatalogTest {
+protected:
+    void SetUp() override {
+        QLocale::setDefault(QLocale::c());
+        CatalogTest::SetUp();
+        exec(uR"(
+            insert into zx_vendor (ID, NME) values (1, 'Seagate'), (2, 'Кингстон');
+            insert into zx_tree (ID, PID, NME, DETAILLIST, ORDERID) values
+              (1, 0, 'Диски', ' 1, 2 ,x,3', 1), (2, 1, 'SSD', '2', 1), (3, 1, 'Пустая', '', 2),
+              (4, 1, 'Без списка', NULL, 3), (5, 1, 'Чужая', '2,3) or (1=1', 4);
+            insert into zx_item (ID, TREEID, VENDORID, PN, DESCR, UNIPRICE, STOCK, LINK) values
+              (10, 1, 1, 'ST1000', 'Жесткий диск 1Tb', 4200.5, 22000000, 'http://x'),
+              (11, 2, 2, 'SV300', 'SSD', NULL, 0, NULL),
+              (12, 2, 99, 'A400', 'SSD "240", 2.5''', 30, 44444444, ''),
+              (13, 3, 1, 'ST500', 'Диск 500', 0.1, 2, ''),
+              (14, 6, 1, 'OTHER', 'в другой ветке', 5, 2, '');
+            insert into user_item (ID, PN, DESCR) values (11, 'SV300-R', 'SSD Кингстон (моё)'),
+                                                         (999, 'GHOST', 'нет такой позиции');
+        )"_s);
+    }
+    static Rows sorted(const SearchResult &result) {
+        Rows rows;
+        for (qsizetype r = 0; r < result.size(); ++r)
+            rows.push_back(result.row(r));
+        std::sort(rows.begin(), rows.end(),
+                  [](const auto &a, const auto &b) { return a[0].toInt() < b[0].toInt(); });
+        return rows;
+    }
+    static std::vector<QString> ids(const Rows &rows) {
+        std::vector<QString> out;
+        for (const auto &r : rows)
+            out.push_back(r[0]);
+        return out;
+    }
+};
+
+} // namespace
+
+TEST_F(CatalogLoaderTest, DetailListBecomesOurOwnListOfNumbers) {
+    const struct {
+        int tree;
+        QString expected;
+    } cases[] = {
+        {1, u"1,2,3"_s}, {2, u"2"_s}, {3, u"0"_s}, {4, u"0"_s}, {5, u"2"_s}, {404, u"0"_s},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(categoryDetailIds(db, c.tree), c.expected) << "category " << c.tree;
+}
+
+TEST_F(CatalogLoaderTest, RowsOfTheCategoriesInTheDetailList) {
+    const struct {
+        const char *name;
+        CatalogLoadRequest request;
+        std::vector<QString> expected;
+    } cases[] = {
+        {"the category and its descendants", {1, false}, {u"10"_s, u"11"_s, u"12"_s, u"13"_s}},
+        {"only items with availability", {1, true}, {u"10"_s, u"12"_s, u"13"_s}},
+        {"one category", {2, false}, {u"11"_s, u"12"_s}},
+        {"an empty DETAILLIST shows nothing", {3, false}, {}},
+        {"a NULL DETAILLIST shows nothing", {4, false}, {}},
+        {"SQL in a DETAILLIST stays text", {5, false}, {u"11"_s, u"12"_s}},
+        {"a category that does not exist", {404, false}, {}},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(ids(sorted(loadCatalogItems(db, c.request))), c.expected) << c.name;
+}
+
+TEST_F(CatalogLoaderTest, CellsAsTheCatalogueSearchWritesThem) {
+    const Rows rows = sorted(loadCatalogItems(db, {1, false}));
+    const Rows expected = {
+        {u"10"_s, u"ST1000"_s, u"Жесткий диск 1Tb"_s, u"4200.5"_s, u"22000000"_s, u"Seagate"_s,
+         u"http://x"_s},
+        // The user's correction; a NULL price and link read as 0 and empty.
+        {u"11"_s, u"SV300-R"_s, u"SSD Кингстон (моё)"_s, u"0"_s, u"0"_s, u"Кингстон"_s, QString()},
+        // A vendor that has no row: empty name; quotes and commas kept as they are.
+        {u"12"_s, u"A400"_s, u"SSD \"240\", 2.5'"_s, u"30"_s, u"44444444"_s, QString(), QString()},
+        {u"13"_s, u"ST500"_s, u"Диск 500"_s, u"0.1"_s, u"2"_s, u"Seagate"_s, QString()},
+    };
+    EXPECT_EQ(rows, expected);
+    // The comma list the window reads back holds the same cells.
+    const QStringList list = parseCommaList(loadCatalogItems(db, {2, false}).commaList());
+    ASSERT_EQ(list.size(), 2);
+    for (const QString &row : list) {
+        const QStringList cells = parseCommaList(row);
+        ASSERT_EQ(cells.size(), 7) << row.toStdString();
+        if (cells[0] == u"12") {
+            EXPECT_EQ(cells[2], u"SSD \"240\", 2.5'"_s);
+        }
+    }
+}
+
+TEST_F(CatalogLoaderTest, AStopGivesNoRows) {
+    int asked = 0;
+    const SearchResult rows = loadCatalogItems(db, {1, false}, [&] { return ++asked > 2; });
+    EXPECT_EQ(rows.size(), 0);
+    EXPECT_EQ(rows.columnCount(), 7);
+    EXPECT_EQ(asked, 3) << "asked before each row";
+}
+
+namespace {
+
+QString runLoader(const QString &file, int treeId, bool showBlocked) {
+    auto *w = new TCatalogReadData;
+    w->DatabaseLocation = file;
+    w->TreeId = treeId;
+    w->ShowBlocked = showBlocked;
+    w->ExpandedList = u"10,12"_s;
+    QString result = u"<none>"_s;
+    QString expanded;
+    QObject::connect(w, &TCustomThreadClass::terminated, [&](TCustomThreadClass *t) {
+        result = static_cast<TCatalogReadData *>(t)->CatalogDataList;
+        expanded = static_cast<TCatalogReadData *>(t)->ExpandedList;
+    });
+    w->start();
+    EXPECT_TRUE(vexlo::test::waitUntil([&] { return result != u"<none>"_s; }, 5000));
+    EXPECT_EQ(expanded, u"10,12"_s) << "carried for the window";
+    return result;
+}
+
+} // namespace
+
+TEST_F(CatalogLoaderTest, WorkerHandsBackTheRowsOnItsOwnConnection) {
+    const QStringList rows = parseCommaList(runLoader(file, 2, true));
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(parseCommaList(rows[0]), (QStringList{u"12"_s, u"A400"_s, u"SSD \"240\", 2.5'"_s,
+                                                    u"30"_s, u"44444444"_s, QString(), QString()}));
+}
+
+TEST_F(CatalogLoaderTest, WorkerFailuresLeaveTheResultEmpty) {
+    EXPECT_EQ(runLoader(folder.file(u"missing.db"_s), 1, false), QString());
+    // An update run holding the file: the read meets a lock it cannot wait out.
+    exec(u"BEGIN EXCLUSIVE"_s);
+    EXPECT_EQ(runLoader(file, 1, false), QString());
+    exec(u"ROLLBACK"_s);
+    EXPECT_FALSE(runLoader(file, 1, false).isEmpty());
+}
