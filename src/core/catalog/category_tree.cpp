@@ -18,7 +18,7 @@ namespace {
 // Category names are Russian words; ICU's Russian order puts Ё with Е and ignores case until
 // everything else is equal. The query still orders by ORDERID, NME so that the engine does
 // the grouping; only names that share an ORDERID are reordered here.
-void sortNamesWithinOrder(std::vector<CategoryNode> &nodes, const std::vector<qint64> &order) {
+void sortNamesWithinOrder(std::vector<CategoryNode> &nodes, const std::vector<double> &order) {
     QCollator collator{QLocale(QLocale::Russian, QLocale::Russia)};
     std::vector<std::size_t> index(nodes.size());
     for (std::size_t i = 0; i < index.size(); ++i)
@@ -43,11 +43,12 @@ std::vector<CategoryNode> categoryChildren(SqliteConnection &db, int parentId) {
         "ORDERID from zx_tree WHERE PID =? order by ORDERID, NME");
     st.bind(1, parentId);
     std::vector<CategoryNode> nodes;
-    std::vector<qint64> order;
+    std::vector<double> order;
     while (st.step()) {
         nodes.push_back({st.columnInt(0), st.columnText(1), st.columnInt64(2) > 0});
         // A NULL ORDERID sorts first, as the engine sorts it.
-        order.push_back(st.isNull(3) ? std::numeric_limits<qint64>::min() : st.columnInt64(3));
+        order.push_back(st.isNull(3) ? -std::numeric_limits<double>::infinity()
+                                     : st.columnDouble(3));
     }
     sortNamesWithinOrder(nodes, order);
     return nodes;

@@ -52,10 +52,9 @@ std::vector<PriceFileLine> parsePriceFileText(QStringView text, int columns) {
         if (line.startsWith(u"#####"))
             continue;
         const QStringList fields = parseCommaList(line);
-        PriceFileLine out{readNumber(fields, 0), readNumber(fields, 1), {}};
-        out.Cells.reserve(columns);
-        for (int c = 0; c < columns; ++c)
-            out.Cells.append(c + 2 < fields.size() ? fields[c + 2] : QString());
+        PriceFileLine out{readNumber(fields, 0), readNumber(fields, 1),
+                          fields.size() > 2 ? fields.sliced(2) : QStringList()};
+        out.Cells.resize(columns);
         lines.push_back(std::move(out));
     }
     return lines;

@@ -58,17 +58,23 @@ QStringList parseCommaList(QStringView text) {
         QString item;
         if (text[p] == kQuote) {
             ++p;
+            // Whole runs between quotes at a time: price files and results are mostly quoted
+            // texts, and a character at a time made reading them the slow part of a load.
             while (p < n) {
-                if (text[p] == kQuote) {
-                    if (p + 1 < n && text[p + 1] == kQuote) {
-                        item += kQuote;
-                        p += 2;
-                        continue;
-                    }
-                    ++p; // closing quote
+                const qsizetype quote = text.indexOf(kQuote, p);
+                if (quote < 0) {
+                    item += text.sliced(p);
+                    p = n;
                     break;
                 }
-                item += text[p++];
+                item += text.sliced(p, quote - p);
+                p = quote + 1;
+                if (p < n && text[p] == kQuote) {
+                    item += kQuote;
+                    ++p;
+                    continue;
+                }
+                break; // closing quote
             }
         } else {
             const qsizetype start = p;
