@@ -65,6 +65,21 @@ std::vector<PriceColumn> priceColumns(const PriceFormat &format, const QList<int
     return columns;
 }
 
+QString writeColumnsList(const std::vector<PriceColumn> &columns) {
+    QStringList items;
+    for (const PriceColumn &c : columns)
+        items << c.caption << c.name;
+    return writeCommaList(items);
+}
+
+std::vector<PriceColumn> parseColumnsList(QStringView text) {
+    const QStringList items = parseCommaList(text);
+    std::vector<PriceColumn> columns;
+    for (qsizetype i = 0; i + 1 < items.size(); i += 2)
+        columns.push_back({items[i + 1], items[i], std::nullopt});
+    return columns;
+}
+
 QString priceFileDateText(double dateValue, const QLocale &locale) {
     const QString date = locale.toString(dateOfValue(dateValue), QLocale::ShortFormat);
     const QTime time = timeOfValue(dateValue);

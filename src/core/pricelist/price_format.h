@@ -49,6 +49,12 @@ struct PriceColumn {
 std::vector<PriceColumn> priceColumns(const PriceFormat &format,
                                       const QList<int> *widths = nullptr);
 
+// The column list of a saved viewer (Grid_Cols): for each data column in order, its caption
+// and then its name. Reading it back gives columns without widths; a caption without its name
+// at the end of the text is dropped.
+QString writeColumnsList(const std::vector<PriceColumn> &columns);
+std::vector<PriceColumn> parseColumnsList(QStringView text);
+
 // The date of a file in the viewer's status line and caption: the date in the locale's short
 // format and the time as hh:mm:ss, the time left out at midnight.
 QString priceFileDateText(double dateValue, const QLocale &locale = QLocale());

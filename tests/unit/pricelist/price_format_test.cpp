@@ -97,3 +97,22 @@ TEST(PriceFileDateText, TimeLeftOutAtMidnight) {
     EXPECT_EQ(priceFileDateText(46000, ru), u"09.12.2025"_s);
     EXPECT_EQ(priceFileDateText(46000.75, ru), u"09.12.2025 18:00:00"_s);
 }
+
+TEST(PriceColumnsList, CaptionThenNameForEveryColumn) {
+    const std::vector<PriceColumn> columns = {
+        {u"f0"_s, u"Парт номер"_s, 120}, {u"f1"_s, u" "_s, 40}, {u"f2"_s, QString(), {}}};
+    const QString text = writeColumnsList(columns);
+    EXPECT_EQ(text, u"\"Парт номер\",f0,\" \",f1,,f2"_s);
+    const std::vector<PriceColumn> back = parseColumnsList(text);
+    ASSERT_EQ(back.size(), 3u);
+    const struct {
+        QString name, caption;
+    } expected[] = {{u"f0"_s, u"Парт номер"_s}, {u"f1"_s, u" "_s}, {u"f2"_s, QString()}};
+    for (std::size_t i = 0; i < back.size(); ++i) {
+        EXPECT_EQ(back[i].name, expected[i].name) << i;
+        EXPECT_EQ(back[i].caption, expected[i].caption) << i;
+        EXPECT_EQ(back[i].width, std::nullopt) << i;
+    }
+    EXPECT_EQ(parseColumnsList(u"Цена,f0,Остаток"_s).size(), 1u) << "a caption without a name";
+    EXPECT_TRUE(parseColumnsList(QString()).empty());
+}
