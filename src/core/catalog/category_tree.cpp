@@ -4,6 +4,7 @@
 
 #include <QCollator>
 #include <QLocale>
+#include <QStringList>
 
 #include <algorithm>
 #include <limits>
@@ -79,6 +80,21 @@ std::vector<int> categoryPath(SqliteConnection &db, int id) {
     }
     std::reverse(path.begin(), path.end());
     return path;
+}
+
+QString categoryPathText(SqliteConnection &db, int id) {
+    QStringList names;
+    std::unordered_set<int> seen;
+    Statement st = db.prepare(u"select PID, NME from zx_tree where ID = ?");
+    for (int current = id; current > 0 && seen.insert(current).second;) {
+        st.reset();
+        st.bind(1, current);
+        if (!st.step())
+            break;
+        names.prepend(st.columnText(1));
+        current = st.columnInt(0);
+    }
+    return names.join(u" - "_s);
 }
 
 } // namespace vexlo

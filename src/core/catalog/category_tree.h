@@ -30,6 +30,11 @@ std::vector<CategoryNode> categoryChildren(SqliteConnection &db, int parentId);
 // category.
 std::vector<int> categoryPath(SqliteConnection &db, int id);
 
+// The path text of a category in the catalogue search dialog's category box: the names from
+// the top level down to the category, joined with " - " ("Компьютеры - Ноутбуки"). Empty when
+// the category has no row; an ancestor without a row ends the climb, as a repeated one does.
+QString categoryPathText(SqliteConnection &db, int id);
+
 // The category an item belongs to; 0 when the item has no row.
 int itemCategory(SqliteConnection &db, qint64 itemId);
 

@@ -108,3 +108,19 @@ TEST_F(CategoryTreeTest, ItemCategory) {
     EXPECT_EQ(itemCategory(db, 101), 0);
     EXPECT_EQ(itemCategory(db, 999), 0);
 }
+
+TEST_F(CategoryTreeTest, PathTextJoinsTheNamesFromTheTop) {
+    exec(uR"(
+        insert into zx_tree (ID, PID, NME) values (30, 31, 'Сирота'), (40, 41, 'Кольцо А'),
+                                                  (41, 40, 'Кольцо Б');
+    )"_s);
+    const struct {
+        int id;
+        QString expected;
+    } cases[] = {
+        {7, u"Комплектующие - Диски - SSD"_s}, {1, u"Комплектующие"_s}, {30, u"Сирота"_s},
+        {40, u"Кольцо Б - Кольцо А"_s},        {404, QString()},        {0, QString()},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(categoryPathText(db, c.id), c.expected) << "category " << c.id;
+}
