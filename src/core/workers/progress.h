@@ -15,7 +15,7 @@ namespace vexlo {
 using TOnSyncStatusEvent =
     std::function<void(int CompletePercent, const QString &Comment, bool ReplaceComment)>;
 
-// How long work reports its progress to the worker that runs it: `done` of `total`, with
+// How work reports its progress to the worker that runs it: `done` of `total`, with
 // an optional comment that may replace the newest status line. Runs on the worker's thread.
 using ProgressFn =
     std::function<void(qint64 done, qint64 total, bool replaceComment, const QString &comment)>;

@@ -1,8 +1,8 @@
 #pragma once
 // The shade over a busy window: a still, darkened picture of the window laid over all of its
 // controls, with the busy picture turning in the middle, so nothing in the window can be
-// clicked or typed into until the work is done. The export window shades itself for the
-// whole of an export run.
+// clicked or typed into until the work is done. A window shades itself for the whole of a long
+// run of its own (an export).
 
 #include <QImage>
 #include <QPointer>
