@@ -69,21 +69,20 @@ void GridHeader::paintSection(QPainter *painter, const QRect &rect, int logicalI
     painter->setClipRect(rect);
     painter->setRenderHint(QPainter::Antialiasing);
     if (sorted) {
-        // A filled triangle: up for ascending, down for descending.
+        // An arrow with a shaft, pointing up for ascending and down for descending: unlike the
+        // filter button, it has no frame and stands on its own.
         const qreal cx = sortRect.left() + sortRect.width() / 2.0;
         const qreal cy = sortRect.top() + sortRect.height() / 2.0;
-        QPainterPath mark;
-        if (state.sortOrder == 1) {
-            mark.moveTo(cx - 4, cy + 2.5);
-            mark.lineTo(cx + 4, cy + 2.5);
-            mark.lineTo(cx, cy - 3);
-        } else {
-            mark.moveTo(cx - 4, cy - 2.5);
-            mark.lineTo(cx + 4, cy - 2.5);
-            mark.lineTo(cx, cy + 3);
-        }
-        mark.closeSubpath();
-        painter->fillPath(mark, palette().color(QPalette::ButtonText));
+        const qreal dir = state.sortOrder == 1 ? -1 : 1; // where the head points
+        const QColor ink = palette().color(QPalette::ButtonText);
+        painter->setPen(QPen(ink, 1.6, Qt::SolidLine, Qt::FlatCap));
+        painter->drawLine(QPointF(cx, cy - dir * 5), QPointF(cx, cy + dir * 1));
+        QPainterPath head;
+        head.moveTo(cx - 3.5, cy + dir * 0.5);
+        head.lineTo(cx + 3.5, cy + dir * 0.5);
+        head.lineTo(cx, cy + dir * 5);
+        head.closeSubpath();
+        painter->fillPath(head, ink);
     }
     if (button.isValid()) {
         // A drop-down button with a funnel in it, filled while a filter is set.

@@ -326,6 +326,70 @@ private slots:
         QCOMPARE(ids(grid), (std::vector<int>{6, 1, 4, 0, 3, 2, 8, 5, 7}));
     }
 
+    // The sort mark and the filter button each have a place of their own at the section's
+    // right end; the caption is elided before them. Read off the painted header.
+    void headerMarksArePaintedApart() {
+        DataGrid grid;
+        declareColumns(grid);
+        fill(grid);
+        grid.column(Name).width = 60; // "Наименование" does not fit
+        grid.column(Vendor).width = 140;
+        grid.applyColumns();
+        grid.columns().setSort(Price, GridSortOrder::Descending);
+        grid.setColumnFilter(Vendor, u"Logi"_s);
+        grid.resize(500, 200);
+        grid.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&grid));
+        auto *header = static_cast<GridHeader *>(grid.horizontalHeader());
+        const QImage image = header->viewport()->grab().toImage();
+        const QColor text = header->palette().color(QPalette::ButtonText);
+        const QColor highlight = header->palette().color(QPalette::Highlight);
+        auto count = [&image](const QRect &area, auto &&pixelIs) {
+            int n = 0;
+            for (int y = area.top(); y <= area.bottom(); ++y) {
+                for (int x = area.left(); x <= area.right(); ++x)
+                    n += pixelIs(image.pixelColor(x, y)) ? 1 : 0;
+            }
+            return n;
+        };
+        auto near = [](const QColor &a, const QColor &b) {
+            return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) +
+                       std::abs(a.blue() - b.blue()) <
+                   60;
+        };
+        // Antialiased captions have few pixels of the pure text colour: dark ones count.
+        auto isText = [&](const QColor &c) {
+            return near(c, text) || (text.lightness() < 100 && c.lightness() < 110);
+        };
+        auto isHighlight = [&](const QColor &c) { return near(c, highlight); };
+        auto section = [header](int logical) {
+            return QRect(header->sectionViewportPosition(logical), 0, header->sectionSize(logical),
+                         header->height());
+        };
+        // Price: sorted, not filtered. A dark arrow just left of its button.
+        const QRect priceButton = header->filterButtonRect(Price);
+        QVERIFY(priceButton.isValid());
+        const QRect sortArea(priceButton.left() - 12, 0, 11, header->height());
+        QVERIFY(count(sortArea, isText) > 6);
+        QCOMPARE(count(priceButton, isHighlight), 0);
+        // Vendor: filtered, not sorted. Its button is filled, nothing dark left of it.
+        const QRect vendorButton = header->filterButtonRect(Vendor);
+        QVERIFY(count(vendorButton, isHighlight) > 20);
+        const QRect beforeVendorButton(vendorButton.left() - 12, 0, 11, header->height());
+        QCOMPARE(count(beforeVendorButton, isText), 0); // the caption "Производитель" is short
+        // Name: the caption is cut before the button, the button itself has only its funnel.
+        const QRect name = section(Name);
+        const QRect nameButton = header->filterButtonRect(Name);
+        QVERIFY(nameButton.isValid());
+        const int captionPixels =
+            count(QRect(name.left(), 0, nameButton.left() - name.left(), header->height()), isText);
+        QVERIFY2(captionPixels > 20, qPrintable(QString::number(captionPixels)));
+        const int funnel = count(
+            header->filterButtonRect(Id).isValid() ? header->filterButtonRect(Id) : priceButton,
+            isText);
+        QCOMPARE(count(nameButton, isText), funnel);
+    }
+
     void masterDetailWithSpace() {
         DataGrid grid;
         fillWithDetail(grid);
