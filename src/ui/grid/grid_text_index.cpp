@@ -92,25 +92,16 @@ GridTextIndex finish(std::vector<Candidate> candidates, std::vector<int> ids, Gr
     const size_t n = candidates.size();
     std::vector<int> sorted(n);
     std::iota(sorted.begin(), sorted.end(), 0);
+    if (order == GridTextOrder::Value) {
+        std::stable_sort(sorted.begin(), sorted.end(), [&candidates](int a, int b) {
+            return candidates[size_t(a)].value < candidates[size_t(b)].value;
+        });
+    }
+    // Equal texts merge first (a column of a few hundred vendors sorts a few hundred texts,
+    // not a row of them per record).
     std::vector<int> textOf(n, -1);
     GridTextIndex index;
-    if (order == GridTextOrder::Text) {
-        std::sort(sorted.begin(), sorted.end(), [&candidates](int a, int b) {
-            return gridTextLess(candidates[size_t(a)].text, candidates[size_t(b)].text);
-        });
-        // Equal texts are neighbours now.
-        for (int c : sorted) {
-            const QString &text = candidates[size_t(c)].text;
-            if (index.texts.isEmpty() || index.texts.constLast() != text)
-                index.texts.append(text);
-            textOf[size_t(c)] = int(index.texts.size()) - 1;
-        }
-    } else {
-        if (order == GridTextOrder::Value) {
-            std::stable_sort(sorted.begin(), sorted.end(), [&candidates](int a, int b) {
-                return candidates[size_t(a)].value < candidates[size_t(b)].value;
-            });
-        }
+    {
         QHash<QString, int> seen;
         seen.reserve(qsizetype(std::min<size_t>(n, 1 << 16)));
         for (int c : sorted) {
@@ -122,6 +113,22 @@ GridTextIndex finish(std::vector<Candidate> candidates, std::vector<int> ids, Gr
             }
             textOf[size_t(c)] = it.value();
         }
+    }
+    if (order == GridTextOrder::Text) {
+        std::vector<int> place(size_t(index.texts.size()));
+        std::iota(place.begin(), place.end(), 0);
+        std::sort(place.begin(), place.end(),
+                  [&index](int a, int b) { return gridTextLess(index.texts[a], index.texts[b]); });
+        QStringList texts;
+        texts.reserve(index.texts.size());
+        std::vector<int> rank(place.size());
+        for (size_t i = 0; i < place.size(); ++i) {
+            rank[size_t(place[i])] = int(i);
+            texts.append(index.texts[place[i]]);
+        }
+        index.texts = std::move(texts);
+        for (int &t : textOf)
+            t = rank[size_t(t)];
     }
     for (int &id : ids)
         id = textOf[size_t(id)];
