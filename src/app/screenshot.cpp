@@ -1,5 +1,7 @@
 #include "screenshot.h"
 
+#include "screenshot_grid.h"
+
 #include "db/tdm.h"
 #include "shell/form_news.h"
 #include "shell/main_window.h"
@@ -98,6 +100,11 @@ bool scheduleScreenshot(const QString &request, TVexloFormMain &window, TDM &dm)
         saveLater(window, path, kUpdateWaitMs);
         return true;
     }
+    if (name == u"grid") {
+        QObject::connect(&window, &TVexloFormMain::firstShowingDone, &window,
+                         [&dm, path] { scheduleGridScreenshot(dm, path); });
+        return true;
+    }
     for (const DialogView &view : kDialogViews) {
         if (name != QLatin1StringView(view.name))
             continue;
@@ -112,8 +119,8 @@ bool scheduleScreenshot(const QString &request, TVexloFormMain &window, TDM &dm)
         return true;
     }
     std::fprintf(stderr,
-                 "screenshot: unknown view \"%s\" (known: main, update, proxy, internal-rate, "
-                 "price-hint, optimize)\n",
+                 "screenshot: unknown view \"%s\" (known: main, update, grid, proxy, "
+                 "internal-rate, price-hint, optimize)\n",
                  qPrintable(name));
     return false;
 }

@@ -35,6 +35,7 @@
 #include <cstdio>
 #include <optional>
 #include <unistd.h>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -280,37 +281,59 @@ void commandSearch(TDM &dm, const SearchCommand &c, QTextStream &out) {
     db.open(SqliteConnection::Access::ReadOnly, SqliteConnection::Threading::SingleThread);
     const SearchResult rows =
         c.catalog ? searchCatalog(db, c.request) : searchPositions(db, c.request);
-    static const QStringList positionKeys = {
-        u"id"_s,       u"file"_s,  u"vendcode"_s, u"pn"_s,        u"descr"_s,
-        u"uniprice"_s, u"stock"_s, u"orprice"_s,  u"pricetype"_s, u"pricedate"_s,
-        u"status"_s,   u"link"_s,  u"vendor"_s};
-    static const QStringList itemKeys = {u"id"_s,    u"pn"_s,     u"descr"_s, u"uniprice"_s,
-                                         u"stock"_s, u"vendor"_s, u"link"_s};
-    static const QSet<QString> numeric = {u"id"_s,        u"uniprice"_s,  u"stock"_s, u"orprice"_s,
-                                          u"pricetype"_s, u"pricedate"_s, u"status"_s};
-    const QStringList &keys = c.catalog ? itemKeys : positionKeys;
+    // JSON keys by result cell; the numbers among them are written as JSON numbers.
+    struct Key {
+        int cell;
+        const char16_t *name;
+        bool number;
+    };
+    static const std::vector<Key> positionKeys = {{PositionCell::Id, u"id", true},
+                                                  {PositionCell::File, u"file", false},
+                                                  {PositionCell::VendCode, u"vendcode", false},
+                                                  {PositionCell::Pn, u"pn", false},
+                                                  {PositionCell::Descr, u"descr", false},
+                                                  {PositionCell::UniPrice, u"uniprice", true},
+                                                  {PositionCell::Stock, u"stock", true},
+                                                  {PositionCell::OrPrice, u"orprice", true},
+                                                  {PositionCell::PriceType, u"pricetype", true},
+                                                  {PositionCell::PriceDate, u"pricedate", true},
+                                                  {PositionCell::Status, u"status", true},
+                                                  {PositionCell::Link, u"link", false},
+                                                  {PositionCell::Vendor, u"vendor", false}};
+    static const std::vector<Key> itemKeys = {
+        {ItemCell::Id, u"id", true},        {ItemCell::Pn, u"pn", false},
+        {ItemCell::Descr, u"descr", false}, {ItemCell::UniPrice, u"uniprice", true},
+        {ItemCell::Stock, u"stock", true},  {ItemCell::Vendor, u"vendor", false},
+        {ItemCell::Link, u"link", false}};
+    const std::vector<Key> &keys = c.catalog ? itemKeys : positionKeys;
     // Only the rows printed are turned into texts.
     const qint64 count = c.limit >= 0 ? std::min<qint64>(c.limit, rows.size()) : rows.size();
     for (qint64 r = 0; r < count; ++r) {
         auto cell = [&rows, r](int i) { return rows.cell(r, i); };
         if (c.json) {
             QJsonObject o;
-            for (int i = 0; i < keys.size(); ++i)
-                o.insert(keys[i],
-                         numeric.contains(keys[i]) ? jsonNumber(cell(i)) : QJsonValue(cell(i)));
+            for (const Key &key : keys) {
+                o.insert(QString::fromUtf16(key.name),
+                         key.number ? jsonNumber(cell(key.cell)) : QJsonValue(cell(key.cell)));
+            }
             out << QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact)) << "\n";
             continue;
         }
         auto num = [&cell](int i) { return StrToFloatEnh(cell(i)); };
         QStringList cells;
         if (c.catalog) {
-            cells << cell(0) << cell(1) << cell(2) << cell(5) << formatPriceText(num(3))
-                  << availabilityText(qint64(num(4))) << cell(6);
+            using C = ItemCell;
+            cells << cell(C::Id) << cell(C::Pn) << cell(C::Descr) << cell(C::Vendor)
+                  << formatPriceText(num(C::UniPrice)) << availabilityText(qint64(num(C::Stock)))
+                  << cell(C::Link);
         } else {
-            cells << cell(0) << cell(3) << cell(4) << cell(12) << formatPriceText(num(5))
-                  << formatListPrice(num(7), int(num(8)), true) << cell(1)
-                  << formatFileDate(num(9), false) << GetStatusDescription(int(num(10)), false)
-                  << availabilityText(qint64(num(6))) << cell(11);
+            using C = PositionCell;
+            cells << cell(C::Id) << cell(C::Pn) << cell(C::Descr) << cell(C::Vendor)
+                  << formatPriceText(num(C::UniPrice))
+                  << formatListPrice(num(C::OrPrice), int(num(C::PriceType)), true) << cell(C::File)
+                  << formatFileDate(num(C::PriceDate), false)
+                  << GetStatusDescription(int(num(C::Status)), false)
+                  << availabilityText(qint64(num(C::Stock))) << cell(C::Link);
         }
         out << cells.join(u'\t') << "\n";
     }
@@ -562,7 +585,6 @@ int commandExport(TDM &dm, const ExportCommand &c, QTextStream &out, QTextStream
     }
     const int number = TExportProfileList::kDefaultProfile + c.profile;
     const QDate today = QDate::currentDate();
-    // The fixed prices of the request point into the controls: they outlive the worker.
     const TExportControls controls = controlsOfStoredProfile(dm.Connection, number, today);
     if (!controls.RatesDay.isValid()) {
         err << "vexlo-cli: no exchange rates are stored; prices are converted at 30 roubles per "

@@ -10,6 +10,7 @@
 #include <QStringList>
 
 #include <array>
+#include <memory>
 #include <vector>
 
 namespace vexlo {
@@ -64,9 +65,10 @@ struct TExportRequest {
     QStringList ColumnsAlignment;
     // The category rows, depth first.
     std::vector<TPriceExpItem> PriceExpList;
-    // Item ID to fixed price; owned by the caller, which must keep it unchanged until the
-    // worker has ended. May stay null: no fixed prices.
-    const TDoublePairList *FixedPrices = nullptr;
+    // Item ID to fixed price, shared read-only with whoever made the request: the worker
+    // keeps it alive for as long as it runs, and nobody may change it meanwhile. May stay
+    // null: no fixed prices.
+    std::shared_ptr<const TDoublePairList> FixedPrices;
 
     bool StockLimited = false;
     bool MskStockLimit = false, MskTransitLimit = false;

@@ -5,6 +5,7 @@
 #include "db/sqlite_connection.h"
 #include "export_categories.h"
 #include "export_profile_list.h"
+#include "pair_lists.h"
 #include "text/date_value.h"
 #include "text/lenient_number.h"
 
@@ -60,7 +61,8 @@ void fillExportRequest(TExportRequest &r, const TExportControls &c,
     r.ColList = std::move(columns.ColList);
     r.ColumnWidth = std::move(columns.ColumnWidth);
     r.ColumnsAlignment = std::move(columns.ColumnsAlignment);
-    r.FixedPrices = &c.FixedPrices;
+    // A copy of its own: the window may go on editing its fixed prices while the export runs.
+    r.FixedPrices = std::make_shared<const TDoublePairList>(c.FixedPrices);
     r.SortTypeIndex = c.SortTypeIndex;
     r.ReplaceZeroPrice = c.ReplaceZeroPrice;
     r.ReplaceZeroPriceValue = c.ReplaceZeroPriceValue;

@@ -15,8 +15,8 @@ namespace vexlo {
 
 class SqliteConnection;
 
-// Everything but the file name, format and database location. The request points at
-// `controls.FixedPrices`, which must outlive the export.
+// Everything but the file name, format and database location. The request holds a copy of
+// `controls.FixedPrices` of its own.
 void fillExportRequest(TExportRequest &request, const TExportControls &controls,
                        std::vector<TPriceExpItem> categoryRows,
                        const std::vector<TExportPriceListRow> &priceLists);

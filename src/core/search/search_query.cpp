@@ -6,6 +6,7 @@
 
 #include <sqlite3.h>
 
+#include <array>
 #include <exception>
 
 using namespace Qt::StringLiterals;
@@ -69,51 +70,86 @@ private:
     const ResultRealFormat &m_real;
 };
 
-template <typename ReadRow>
-SearchResult collect(Statement &st, int columns, const std::function<bool()> &stop,
-                     ReadRow readRow) {
+// Where a result cell comes from: a column of the statement, read as text, integer or real.
+// An item cell may have a second column, the user's rename, used when the item has one.
+struct CellSource {
+    enum Kind { Text, Integer, Real };
+    int column = 0;
+    Kind kind = Text;
+    int renamed = -1;
+};
+
+// kPositionColumns, by result cell.
+constexpr auto positionSources() {
+    std::array<CellSource, PositionCell::Count> s{};
+    s[PositionCell::Id] = {0, CellSource::Integer};
+    s[PositionCell::File] = {1, CellSource::Text};
+    s[PositionCell::VendCode] = {2, CellSource::Text};
+    s[PositionCell::Pn] = {3, CellSource::Text};
+    s[PositionCell::Descr] = {4, CellSource::Text};
+    s[PositionCell::Vendor] = {5, CellSource::Text};
+    s[PositionCell::UniPrice] = {6, CellSource::Real};
+    s[PositionCell::Stock] = {7, CellSource::Integer};
+    s[PositionCell::OrPrice] = {8, CellSource::Real};
+    s[PositionCell::PriceType] = {9, CellSource::Integer};
+    s[PositionCell::PriceDate] = {10, CellSource::Real};
+    s[PositionCell::Status] = {11, CellSource::Integer};
+    s[PositionCell::Link] = {12, CellSource::Text};
+    return s;
+}
+
+// The item statements' columns (ID, PN, DESCR, UNIPRICE, Stock, NME, Link, then user_item's
+// ID, PN, DESCR), by result cell.
+constexpr auto itemSources() {
+    std::array<CellSource, ItemCell::Count> s{};
+    s[ItemCell::Id] = {0, CellSource::Integer};
+    s[ItemCell::Pn] = {1, CellSource::Text, 8};
+    s[ItemCell::Descr] = {2, CellSource::Text, 9};
+    s[ItemCell::UniPrice] = {3, CellSource::Real};
+    s[ItemCell::Stock] = {4, CellSource::Integer};
+    s[ItemCell::Vendor] = {5, CellSource::Text};
+    s[ItemCell::Link] = {6, CellSource::Text};
+    return s;
+}
+
+constexpr int kItemRenameId = 7;
+
+// The rows of `st`, one cell per source; `renameId` is the column whose positive value says
+// the row takes its renamed columns (-1: none).
+template <std::size_t N>
+SearchResult collect(Statement &st, const std::array<CellSource, N> &sources,
+                     const std::function<bool()> &stop, int renameId = -1) {
     const ResultRealFormat real;
-    SearchResult rows(columns);
+    SearchResult rows(static_cast<int>(N));
     RowReader reader(st, rows, real);
     while (true) {
         if (stop && stop())
-            return SearchResult(columns);
+            return SearchResult(static_cast<int>(N));
         if (!st.step())
             break;
-        readRow(reader);
+        const bool renamed = renameId >= 0 && reader.int64(renameId) > 0;
+        for (const CellSource &source : sources) {
+            const int column = renamed && source.renamed >= 0 ? source.renamed : source.column;
+            switch (source.kind) {
+            case CellSource::Text:
+                reader.text(column);
+                break;
+            case CellSource::Integer:
+                reader.integer(column);
+                break;
+            case CellSource::Real:
+                reader.real(column);
+                break;
+            }
+        }
     }
     return rows;
 }
 
-constexpr int kPositionCells = 13;
-constexpr int kItemCells = 7;
-
-void positionRow(RowReader &r) {
-    r.integer(0);
-    r.text(1);
-    r.text(2);
-    r.text(3);
-    r.text(4);
-    r.real(6);
-    r.integer(7);
-    r.real(8);
-    r.integer(9);
-    r.real(10);
-    r.integer(11);
-    r.text(12);
-    r.text(5);
-}
-
-void itemRow(RowReader &r) {
-    const bool renamed = r.int64(7) > 0;
-    r.integer(0);
-    r.text(renamed ? 8 : 1);
-    r.text(renamed ? 9 : 2);
-    r.real(3);
-    r.integer(4);
-    r.text(5);
-    r.text(6);
-}
+constexpr auto kPositionSources = positionSources();
+constexpr auto kItemSources = itemSources();
+constexpr int kPositionCells = PositionCell::Count;
+constexpr int kItemCells = ItemCell::Count;
 
 } // namespace
 
@@ -140,7 +176,7 @@ SearchResult searchPositions(SqliteConnection &db, const SearchRequest &request,
             "where sindex_pitem match ? and p.ID is not null"_s +
             blocked);
         st.bind(1, matchText(t));
-        return collect(st, kPositionCells, stop, positionRow);
+        return collect(st, kPositionSources, stop);
     }
 
     const QStringList words = searchWords(request.SearchString);
@@ -168,7 +204,7 @@ SearchResult searchPositions(SqliteConnection &db, const SearchRequest &request,
         perWord(condition, words.size(), u" and "_s) + blocked);
     for (int i = 0; i < words.size(); ++i)
         st.bind(i + 1, words[i]);
-    return collect(st, kPositionCells, stop, positionRow);
+    return collect(st, kPositionSources, stop);
 }
 
 SearchResult searchCatalog(SqliteConnection &db, const SearchRequest &request,
@@ -192,7 +228,7 @@ SearchResult searchCatalog(SqliteConnection &db, const SearchRequest &request,
             "on user_item.ID=zx_item.ID left join zx_vendor on zx_vendor.ID=zx_item.VendorId "_s +
             filter + u" sindex_item match ? and zx_item.ID is not null"_s);
         st.bind(1, matchText(t));
-        return collect(st, kItemCells, stop, itemRow);
+        return collect(st, kItemSources, stop, kItemRenameId);
     }
     const QStringList words = searchWords(request.SearchString);
     if (words.isEmpty())
@@ -209,7 +245,7 @@ SearchResult searchCatalog(SqliteConnection &db, const SearchRequest &request,
         filter + perWord(condition, words.size(), u" and "_s));
     for (int i = 0; i < words.size(); ++i)
         st.bind(i + 1, words[i]);
-    return collect(st, kItemCells, stop, itemRow);
+    return collect(st, kItemSources, stop, kItemRenameId);
 }
 
 void TSearchReadData::execute() {

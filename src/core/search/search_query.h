@@ -26,15 +26,48 @@ struct SearchRequest {
     int TreeId = 0;           // catalogue search: category whose DETAILLIST limits the items
 };
 
+// The cells of a position row, in result order. Windows, the CLI and the grid loader name
+// cells by these, never by bare numbers.
+struct PositionCell {
+    enum Cell : int {
+        Id,        // zx_pitem.ID
+        File,      // zx_list.DESCR: the price file's name
+        VendCode,  // supplier code
+        Pn,        // part number
+        Descr,     // description
+        UniPrice,  // unified price (real)
+        Stock,     // availability code, one decimal digit per city
+        OrPrice,   // list price (real) in the currency of PriceType
+        PriceType, // 1 roubles, 2 US dollars, 3 euros
+        PriceDate, // the price file's date (real day value)
+        Status,    // STATUSID
+        Link,
+        Vendor, // zx_vendor.NME
+        Count
+    };
+};
+
+// The cells of a catalogue item row, in result order.
+struct ItemCell {
+    enum Cell : int {
+        Id,       // zx_item.ID
+        Pn,       // part number, the user's own when the item was renamed
+        Descr,    // description, likewise
+        UniPrice, // unified price (real)
+        Stock,    // availability code
+        Vendor,   // zx_vendor.NME
+        Link,
+        Count
+    };
+};
+
 // The words of a search text: separators , ( ) / < > { } - [ ] become blanks, then SplitSpace.
 QStringList searchWords(const QString &text);
 
-// The rows found: 13 cells for a position (ID, file name, supplier code, part number,
-// description, unified price, availability, list price, price type, price date, status, link,
-// vendor), 7 for an item (ID, part number, description, unified price, availability, vendor,
-// link). Integers are written in decimal, reals as resultReal writes them, texts as read; a
-// NULL is an empty cell (0 in a number's place). Rows whose position or item no longer exists
-// are never returned. `stop` is asked before each row; once it says yes the result is empty.
+// The rows found: PositionCell::Count cells for a position, ItemCell::Count for an item, in
+// the order of those enums. Integers are written in decimal, reals as resultReal writes them, texts
+// as read; a NULL is an empty cell (0 in a number's place). Rows whose position or item no longer
+// exists are never returned. `stop` is asked before each row; once it says yes the result is empty.
 // A query that cannot run (a malformed full-text query, a locked file) throws DbError.
 SearchResult searchPositions(SqliteConnection &db, const SearchRequest &request,
                              const std::function<bool()> &stop = {});

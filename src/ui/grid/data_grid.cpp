@@ -1,6 +1,7 @@
 #include "data_grid.h"
 
 #include "clipboard.h"
+#include "filter_popup.h"
 #include "find_dialog.h"
 #include "grid_data_string.h"
 #include "grid_glyphs.h"
@@ -8,16 +9,20 @@
 #include "grid_layout.h"
 #include "grid_model.h"
 #include "open_with_system.h"
+#include "widgets/busy_picture.h"
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
+#include <QThread>
 
 #include <algorithm>
+#include <memory>
 
 using namespace Qt::StringLiterals;
 
@@ -27,7 +32,6 @@ namespace {
 
 constexpr int DetailIndent = 18;
 constexpr int DetailMaxRows = 10;
-constexpr int FilterMenuLimit = 1000;
 constexpr int ExpanderWidth = 15;
 
 // Draws a cell: the row hook's colours under the text, then the glyph in the middle. A
@@ -198,6 +202,8 @@ int DataGrid::columnIndex(QStringView name) const {
 }
 
 void DataGrid::applyColumns() {
+    // The columns' callbacks may have changed with them.
+    m_model->dropTextIndexes();
     GridColumns &cols = m_model->columns();
     m_syncingHeader = true;
     for (int c = 0; c < cols.count() && c < m_header->count(); ++c) {
@@ -242,13 +248,77 @@ void DataGrid::endUpdate() {
         refresh();
 }
 
+bool DataGrid::prepareTexts(const std::vector<GridTextRequest> &wanted, bool dataChanged) {
+    const std::vector<GridTextRequest> missing = m_model->missingTextIndexes(wanted);
+    // A small grid makes its indexes when they are read; so does a grid that is waiting for
+    // indexes already (a refresh that arrives meanwhile).
+    if (missing.empty() || recordCount() < kBackgroundRecords || m_busy)
+        return true;
+    // The other thread works on copies: nothing the user-interface thread does meanwhile
+    // can touch them.
+    const quint64 revision = m_model->data().revision();
+    auto columns = std::make_shared<const GridColumns>(m_model->columns());
+    auto data = std::make_shared<const GridData>(m_model->data());
+    auto built = std::make_shared<std::vector<GridTextIndex>>();
+    std::unique_ptr<QThread> thread(QThread::create([columns, data, missing, built] {
+        for (const GridTextRequest &request : missing) {
+            built->push_back(
+                buildGridTextIndex(*columns, *data, request.column, request.source, request.order));
+        }
+    }));
+    // Rows whose records are being replaced are not shown while the grid waits.
+    if (dataChanged)
+        m_model->showNothing();
+    setBusy(true);
+    QPointer<DataGrid> self(this);
+    QEventLoop loop;
+    connect(thread.get(), &QThread::finished, &loop, &QEventLoop::quit);
+    thread->start();
+    // Paint and timers go on (the busy picture turns); the user's input waits.
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    thread->wait();
+    if (!self)
+        return false;
+    setBusy(false);
+    for (size_t i = 0; i < missing.size() && i < built->size(); ++i)
+        m_model->installTextIndex(missing[i], std::move((*built)[i]), revision);
+    return true;
+}
+
+void DataGrid::setBusy(bool busy) {
+    if (m_busy == busy)
+        return;
+    m_busy = busy;
+    if (busy) {
+        if (!m_busyPicture)
+            m_busyPicture = new BusyPicture(viewport());
+        const QSize size = m_busyPicture->sizeHint();
+        m_busyPicture->setGeometry(
+            QRect(viewport()->rect().center() - QPoint(size.width() / 2, size.height() / 2), size));
+        m_busyPicture->show();
+        m_busyPicture->raise();
+        m_busyPicture->start();
+    } else if (m_busyPicture) {
+        m_busyPicture->stop();
+        m_busyPicture->hide();
+    }
+    emit busyChanged(busy);
+}
+
 void DataGrid::refresh() {
     if (m_updateDepth > 0)
         return;
     const int focused = focusedRecord();
     const std::vector<int> selected = selectedRecords();
+    if (!prepareTexts(m_model->rebuildTextRequests(), true))
+        return;
     m_model->rebuild();
     afterRebuild(focused, selected);
+}
+
+void DataGrid::refreshTexts() {
+    m_model->dropTextIndexes();
+    refresh();
 }
 
 int DataGrid::recordCount() const {
@@ -526,6 +596,8 @@ void DataGrid::copyCell() {
 }
 
 bool DataGrid::findNext(const GridFindOptions &options) {
+    if (!prepareTexts(m_model->findTextRequests(), false))
+        return false;
     const std::vector<int> &shown = m_model->shownRecords();
     const int focused = focusedRecord();
     int from = -1;
@@ -534,7 +606,7 @@ bool DataGrid::findNext(const GridFindOptions &options) {
         if (it != shown.end())
             from = int(it - shown.begin());
     }
-    const int found = gridFindRow(m_model->columns(), m_model->data(), shown, from, options);
+    const int found = m_model->findRow(from, options);
     if (found < 0)
         return false;
     setFocusedRecord(shown[size_t(found)], true);
@@ -595,7 +667,10 @@ void DataGrid::loadData(const QString &text) {
     endUpdate();
 }
 
-QStringList DataGrid::filterTexts(int column) const {
+QStringList DataGrid::filterTexts(int column) {
+    if (column < 0 || column >= m_model->columns().count() ||
+        !prepareTexts({m_model->filterListRequest(column)}, false))
+        return {};
     return m_model->filterTexts(column);
 }
 
@@ -612,27 +687,23 @@ void DataGrid::clearColumnFilter(int column) {
 void DataGrid::showFilterMenu(int column, const QPoint &globalPos) {
     if (column < 0 || column >= m_model->columns().count())
         return;
-    QMenu menu(this);
-    const std::optional<QString> current = m_model->columnFilter(column);
-    QAction *all = menu.addAction(u"(Все)"_s);
-    all->setCheckable(true);
-    all->setChecked(!current);
-    connect(all, &QAction::triggered, this, [this, column] { clearColumnFilter(column); });
-    menu.addSeparator();
+    const QPointer<DataGrid> self(this);
     const QStringList texts = filterTexts(column);
-    int shown = 0;
-    for (const QString &text : texts) {
-        if (++shown > FilterMenuLimit) {
-            menu.addAction(u"..."_s)->setEnabled(false);
-            break;
-        }
-        QAction *action = menu.addAction(text.isEmpty() ? u"(Пустые)"_s : text);
-        action->setCheckable(true);
-        action->setChecked(current && *current == text);
-        connect(action, &QAction::triggered, this,
-                [this, column, text] { setColumnFilter(column, text); });
-    }
-    menu.exec(globalPos);
+    if (!self)
+        return;
+    auto *popup = new FilterPopup(texts, m_model->columnFilter(column), this);
+    connect(popup, &FilterPopup::chosen, this, [this, column](const std::optional<QString> &text) {
+        if (text)
+            setColumnFilter(column, *text);
+        else
+            clearColumnFilter(column);
+    });
+    // Under the column's header when it is in sight, else where the user clicked.
+    QPoint at = globalPos;
+    const int x = m_header->sectionViewportPosition(column);
+    if (!m_header->isSectionHidden(column) && x >= 0 && x < m_header->viewport()->width())
+        at = m_header->viewport()->mapToGlobal(QPoint(x, m_header->height()));
+    popup->popup(at, m_header->sectionSize(column));
 }
 
 void DataGrid::onHeaderClicked(int logical) {

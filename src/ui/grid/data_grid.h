@@ -15,6 +15,7 @@
 #include "grid_columns.h"
 #include "grid_data.h"
 #include "grid_text.h"
+#include "grid_text_index.h"
 
 #include <QPointer>
 #include <QTableView>
@@ -24,6 +25,7 @@
 
 namespace vexlo {
 
+class BusyPicture;
 class GridHeader;
 class GridModel;
 
@@ -51,6 +53,9 @@ public:
     void beginUpdate();
     void endUpdate();
     void refresh();
+    // Refreshes after something other than the data changed what columns show (an option
+    // their texts follow): the filter lists, filters, sort keys and find read texts anew.
+    void refreshTexts();
     int recordCount() const;
     // Drops every record, detail view and expanded mark, then makes `count` null records.
     void resetRecords(int count);
@@ -107,8 +112,15 @@ public:
     QString saveData() const;
     void loadData(const QString &text);
 
+    // Sorting, filtering, filter lists and find read each column's texts once per change of
+    // the data (GridModel::textIndex). From this many records on, texts the grid has not made
+    // yet are made on another thread while the grid shows its busy picture; the user's input
+    // waits, painting goes on.
+    static constexpr int kBackgroundRecords = 50'000;
+    bool isBusy() const { return m_busy; }
+
     // Filters: a column shows only the records whose filter text is `text`.
-    QStringList filterTexts(int column) const;
+    QStringList filterTexts(int column);
     void setColumnFilter(int column, const QString &text);
     void clearColumnFilter(int column);
     void showFilterMenu(int column, const QPoint &globalPos);
@@ -144,6 +156,8 @@ signals:
     void columnWidthChanged(int column, int width);
     // A data-string column of an unknown type, once per record (the window shows it).
     void unknownColumnType(const QString &message);
+    // The grid began or stopped waiting for texts made on another thread.
+    void busyChanged(bool busy);
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
@@ -155,6 +169,11 @@ protected:
     void scrollContentsBy(int dx, int dy) override;
 
 private:
+    // Makes the missing indexes among `wanted` on another thread when the grid is large,
+    // showing nothing but the busy picture meanwhile if `dataChanged`. Returns false when
+    // the grid was deleted while it waited: the caller returns at once.
+    bool prepareTexts(const std::vector<GridTextRequest> &wanted, bool dataChanged);
+    void setBusy(bool busy);
     void readHeaderOrder();
     void onHeaderClicked(int logical);
     void onHeaderMenu(const QPoint &pos);
@@ -169,6 +188,8 @@ private:
     GridModel *m_model;
     GridHeader *m_header;
     QPointer<FindDialog> m_findDialog;
+    BusyPicture *m_busyPicture = nullptr;
+    bool m_busy = false;
     GridRowStyleHook m_rowStyleHook;
     bool m_fixedRowHeight = true;
     int m_rowHeight = 20;

@@ -52,6 +52,13 @@ struct GridColumn {
     GridSortOrder sortOrder = GridSortOrder::None;
     Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter;
 
+    // The display text, and the filter text, depend on nothing but the cell's own value: the
+    // grid then makes them once per distinct value for its filter lists, filters and find.
+    // Texts that follow other state than the data (an option of the window) must be dropped
+    // with DataGrid::refreshTexts() when it changes.
+    bool displayFollowsValue = false;
+    bool filterFollowsValue = false;
+
     // Callbacks; an empty one falls back to the value's plain text (no hint, no glyph).
     std::function<QString(const GridCell &)> displayText;
     std::function<QString(const GridCell &)> hint;

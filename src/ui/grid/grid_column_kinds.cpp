@@ -11,6 +11,8 @@ namespace vexlo {
 
 void makeUnipriceColumn(GridColumn &column) {
     column.alignment = Qt::AlignRight | Qt::AlignVCenter;
+    column.displayFollowsValue = true;
+    column.filterFollowsValue = true;
     column.displayText = [](const GridCell &cell) {
         if (cell.data.isNull(cell.record, cell.column))
             return QString();
@@ -26,6 +28,7 @@ void makeUnipriceColumn(GridColumn &column) {
 
 void makeListPriceColumn(GridColumn &column, int priceTypeColumn) {
     column.alignment = Qt::AlignRight | Qt::AlignVCenter;
+    column.filterFollowsValue = true; // the display text has the price type's suffix
     column.displayText = [priceTypeColumn](const GridCell &cell) {
         if (cell.data.isNull(cell.record, cell.column))
             return QString();
@@ -43,6 +46,8 @@ void makeStockColumn(GridColumn &column) {
     column.width = 22;
     column.resizable = false;
     column.alignment = Qt::AlignCenter;
+    column.displayFollowsValue = true;
+    column.filterFollowsValue = true;
     auto digit = [](const GridCell &cell) {
         return cell.data.isNull(cell.record, cell.column)
                    ? 0
@@ -65,6 +70,8 @@ void makeStatusColumn(GridColumn &column, bool specWording) {
     column.width = 22;
     column.resizable = false;
     column.alignment = Qt::AlignCenter;
+    column.displayFollowsValue = true;
+    column.filterFollowsValue = true;
     column.displayText = [specWording](const GridCell &cell) {
         if (!cell.textMode || cell.data.isNull(cell.record, cell.column))
             return QString();
@@ -107,6 +114,9 @@ void makeLinkColumn(GridColumn &column) {
 
 void makeFileDateColumn(GridColumn &column, std::function<bool()> extended) {
     column.alignment = Qt::AlignRight | Qt::AlignVCenter;
+    // The extended format is a window option: the window refreshes the grid's texts (or
+    // reloads) when it changes.
+    column.displayFollowsValue = true;
     column.displayText = [extended](const GridCell &cell) {
         if (cell.data.isNull(cell.record, cell.column))
             return QString();

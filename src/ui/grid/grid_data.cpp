@@ -61,6 +61,7 @@ GridData::Storage GridData::storageOf(GridValueType type) {
 }
 
 void GridData::setColumnTypes(const std::vector<GridValueType> &types) {
+    ++m_revision;
     m_columns.clear();
     m_recordCount = 0;
     for (GridValueType type : types) {
@@ -72,23 +73,24 @@ void GridData::setColumnTypes(const std::vector<GridValueType> &types) {
 }
 
 void GridData::setRecordCount(int count) {
+    ++m_revision;
     count = std::max(count, 0);
     for (Column &column : m_columns) {
         switch (column.storage) {
         case Storage::Integer:
-            column.integers.resize(size_t(count), 0);
+            column.integers.resize(qsizetype(count), 0);
             break;
         case Storage::Number:
-            column.numbers.resize(size_t(count), 0.0);
+            column.numbers.resize(qsizetype(count), 0.0);
             break;
         case Storage::Text:
-            column.texts.resize(size_t(count));
+            column.texts.resize(qsizetype(count));
             break;
         }
         if (count < m_recordCount)
-            column.nulls.resize(size_t(count));
+            column.nulls.resize(qsizetype(count));
         else
-            column.nulls.resize(size_t(count), true);
+            column.nulls.resize(qsizetype(count), true);
     }
     m_recordCount = count;
 }
@@ -101,6 +103,7 @@ int GridData::appendRecord() {
 void GridData::removeRecord(int record) {
     if (record < 0 || record >= m_recordCount)
         return;
+    ++m_revision;
     for (Column &column : m_columns) {
         switch (column.storage) {
         case Storage::Integer:
@@ -119,35 +122,35 @@ void GridData::removeRecord(int record) {
 }
 
 bool GridData::isNull(int record, int column) const {
-    return m_columns[size_t(column)].nulls[size_t(record)];
+    return m_columns[size_t(column)].nulls[record];
 }
 
 qint64 GridData::integer(int record, int column) const {
     const Column &c = m_columns[size_t(column)];
-    if (c.nulls[size_t(record)])
+    if (c.nulls[record])
         return 0;
     switch (c.storage) {
     case Storage::Integer:
-        return c.integers[size_t(record)];
+        return c.integers[record];
     case Storage::Number:
-        return qint64(std::llround(c.numbers[size_t(record)]));
+        return qint64(std::llround(c.numbers[record]));
     case Storage::Text:
-        return c.texts[size_t(record)].toLongLong();
+        return c.texts[record].toLongLong();
     }
     return 0;
 }
 
 double GridData::number(int record, int column) const {
     const Column &c = m_columns[size_t(column)];
-    if (c.nulls[size_t(record)])
+    if (c.nulls[record])
         return 0;
     switch (c.storage) {
     case Storage::Integer:
-        return double(c.integers[size_t(record)]);
+        return double(c.integers[record]);
     case Storage::Number:
-        return c.numbers[size_t(record)];
+        return c.numbers[record];
     case Storage::Text:
-        return StrToFloatEnh(c.texts[size_t(record)]);
+        return StrToFloatEnh(c.texts[record]);
     }
     return 0;
 }
@@ -155,7 +158,7 @@ double GridData::number(int record, int column) const {
 QString GridData::text(int record, int column) const {
     const Column &c = m_columns[size_t(column)];
     if (c.storage == Storage::Text)
-        return c.nulls[size_t(record)] ? QString() : c.texts[size_t(record)];
+        return c.nulls[record] ? QString() : c.texts[record];
     return plainText(record, column);
 }
 
@@ -165,24 +168,25 @@ bool GridData::boolean(int record, int column) const {
 
 QVariant GridData::value(int record, int column) const {
     const Column &c = m_columns[size_t(column)];
-    if (c.nulls[size_t(record)])
+    if (c.nulls[record])
         return QVariant();
     switch (c.storage) {
     case Storage::Integer:
         if (c.type == GridValueType::Boolean)
-            return QVariant(c.integers[size_t(record)] != 0);
-        return QVariant(c.integers[size_t(record)]);
+            return QVariant(c.integers[record] != 0);
+        return QVariant(c.integers[record]);
     case Storage::Number:
-        return QVariant(c.numbers[size_t(record)]);
+        return QVariant(c.numbers[record]);
     case Storage::Text:
-        return QVariant(c.texts[size_t(record)]);
+        return QVariant(c.texts[record]);
     }
     return QVariant();
 }
 
 GridData::Column &GridData::cell(int record, int column) {
+    ++m_revision;
     Column &c = m_columns[size_t(column)];
-    c.nulls[size_t(record)] = false;
+    c.nulls[record] = false;
     return c;
 }
 
@@ -190,13 +194,13 @@ void GridData::setInteger(int record, int column, qint64 value) {
     Column &c = cell(record, column);
     switch (c.storage) {
     case Storage::Integer:
-        c.integers[size_t(record)] = c.type == GridValueType::Boolean ? (value != 0) : value;
+        c.integers[record] = c.type == GridValueType::Boolean ? (value != 0) : value;
         break;
     case Storage::Number:
-        c.numbers[size_t(record)] = double(value);
+        c.numbers[record] = double(value);
         break;
     case Storage::Text:
-        c.texts[size_t(record)] = QString::number(value);
+        c.texts[record] = QString::number(value);
         break;
     }
 }
@@ -205,14 +209,14 @@ void GridData::setNumber(int record, int column, double value) {
     Column &c = cell(record, column);
     switch (c.storage) {
     case Storage::Integer:
-        c.integers[size_t(record)] =
+        c.integers[record] =
             c.type == GridValueType::Boolean ? (value != 0) : qint64(std::llround(value));
         break;
     case Storage::Number:
-        c.numbers[size_t(record)] = value;
+        c.numbers[record] = value;
         break;
     case Storage::Text:
-        c.texts[size_t(record)] = formatFloat(value);
+        c.texts[record] = formatFloat(value);
         break;
     }
 }
@@ -224,17 +228,17 @@ void GridData::setText(int record, int column, const QString &value) {
         if (c.type == GridValueType::Boolean) {
             bool ok = false;
             const qint64 v = value.trimmed().toLongLong(&ok);
-            c.integers[size_t(record)] = ok && v != 0;
+            c.integers[record] = ok && v != 0;
         } else {
-            c.integers[size_t(record)] = qint64(std::llround(StrToFloatEnh(value)));
+            c.integers[record] = qint64(std::llround(StrToFloatEnh(value)));
         }
         break;
     }
     case Storage::Number:
-        c.numbers[size_t(record)] = StrToFloatEnh(value);
+        c.numbers[record] = StrToFloatEnh(value);
         break;
     case Storage::Text:
-        c.texts[size_t(record)] = value;
+        c.texts[record] = value;
         break;
     }
 }
@@ -269,37 +273,38 @@ void GridData::setValue(int record, int column, const QVariant &value) {
 }
 
 void GridData::setNull(int record, int column) {
+    ++m_revision;
     Column &c = m_columns[size_t(column)];
-    c.nulls[size_t(record)] = true;
+    c.nulls[record] = true;
     switch (c.storage) {
     case Storage::Integer:
-        c.integers[size_t(record)] = 0;
+        c.integers[record] = 0;
         break;
     case Storage::Number:
-        c.numbers[size_t(record)] = 0;
+        c.numbers[record] = 0;
         break;
     case Storage::Text:
-        c.texts[size_t(record)].clear();
+        c.texts[record].clear();
         break;
     }
 }
 
 QString GridData::plainText(int record, int column) const {
     const Column &c = m_columns[size_t(column)];
-    if (c.nulls[size_t(record)])
+    if (c.nulls[record])
         return QString();
     switch (c.storage) {
     case Storage::Integer:
         if (c.type == GridValueType::Boolean)
-            return c.integers[size_t(record)] ? u"-1"_s : u"0"_s;
-        return QString::number(c.integers[size_t(record)]);
+            return c.integers[record] ? u"-1"_s : u"0"_s;
+        return QString::number(c.integers[record]);
     case Storage::Number: {
         QLocale locale;
         locale.setNumberOptions(QLocale::OmitGroupSeparator);
-        return locale.toString(c.numbers[size_t(record)], 'g', QLocale::FloatingPointShortest);
+        return locale.toString(c.numbers[record], 'g', QLocale::FloatingPointShortest);
     }
     case Storage::Text:
-        return c.texts[size_t(record)];
+        return c.texts[record];
     }
     return QString();
 }

@@ -1,10 +1,12 @@
 #pragma once
-// The records of a data grid, stored column by column: one typed vector per column and a
-// null mark per cell, so a million rows cost a few vectors rather than a QVariant per cell.
+// The records of a data grid, stored column by column: one typed list per column and a null
+// mark per cell, so a million rows cost a few lists rather than a QVariant per cell. Copies
+// share the lists until one of them changes.
 // Records are addressed by their index in data order; sorting and filtering never move them.
 
 #include "grid_column.h"
 
+#include <QList>
 #include <QString>
 #include <QVariant>
 
@@ -46,6 +48,10 @@ public:
     void setValue(int record, int column, const QVariant &value); // invalid sets null
     void setNull(int record, int column);
 
+    // Counts every change of columns, records or cells: what was worked out from the data
+    // (sort keys, filter lists) holds while the revision stays.
+    quint64 revision() const { return m_revision; }
+
     // The typed value's plain text: integers in decimal, numbers in the shortest form with
     // the locale's decimal mark and no group separators, booleans "-1"/"0", dates as their
     // day value; empty for a null cell.
@@ -56,16 +62,19 @@ private:
     struct Column {
         GridValueType type = GridValueType::String;
         Storage storage = Storage::Text;
-        std::vector<qint64> integers;
-        std::vector<double> numbers;
-        std::vector<QString> texts;
-        std::vector<bool> nulls;
+        // Implicitly shared: a copy of the data for another thread costs nothing until one
+        // side writes.
+        QList<qint64> integers;
+        QList<double> numbers;
+        QList<QString> texts;
+        QList<bool> nulls;
     };
     static Storage storageOf(GridValueType type);
     Column &cell(int record, int column);
 
     std::vector<Column> m_columns;
     int m_recordCount = 0;
+    quint64 m_revision = 0;
 };
 
 } // namespace vexlo

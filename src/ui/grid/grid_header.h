@@ -1,6 +1,8 @@
 #pragma once
-// The column header of a data grid: the sort marks of every sorted column (several may be),
-// and a small drop-down button on each filterable column that opens its filter list.
+// The column header of a data grid: a filled triangle for the sort order of every sorted
+// column (several may be), and a drop-down button with a funnel at the right edge of each
+// filterable column that opens its filter list (filled while a filter is set). The caption is
+// elided in the room the marks leave, never drawn under them.
 
 #include <QHeaderView>
 
@@ -36,6 +38,9 @@ protected:
     QSize sectionSizeFromContents(int logicalIndex) const override;
 
 private:
+    // The filter button of a section drawn in `section`; empty when it has none.
+    static QRect buttonRect(const QRect &section, const SectionState &state);
+
     std::function<SectionState(int)> m_state;
 };
 

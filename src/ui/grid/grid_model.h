@@ -5,11 +5,16 @@
 
 #include "grid_columns.h"
 #include "grid_data.h"
+#include "grid_text.h"
+#include "grid_text_index.h"
 
 #include <QAbstractTableModel>
 #include <QSet>
 
+#include <map>
 #include <optional>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 namespace vexlo {
@@ -79,11 +84,40 @@ public:
     void clearColumnFilter(int column);
     void clearFilters();
     std::optional<QString> columnFilter(int column) const;
-    // The distinct filter texts of a column over all records, in locale order.
+    // The distinct filter texts of a column over all records, in the column's sort order:
+    // numbers, dates and codes by value, texts alphabetically (letter case aside).
     QStringList filterTexts(int column) const;
 
+    // Find over the shown records: looks next to display position `from` (-1 for none) in
+    // the chosen direction, wrapping round once and ending with `from` itself, in the texts
+    // gridFindRowText gives. Returns the display position found, or -1.
+    int findRow(int from, const GridFindOptions &options) const;
+
+    // The texts worked out from the data are kept until it changes; columns whose texts
+    // follow other state have them dropped here when it changes.
+    void dropTextIndexes() { m_textIndexes.clear(); }
+    // Of the indexes asked for, those not made for the data as it stands.
+    std::vector<GridTextRequest>
+    missingTextIndexes(const std::vector<GridTextRequest> &wanted) const;
+    // An index made elsewhere (on another thread, from a copy of the data at `revision`).
+    void installTextIndex(const GridTextRequest &request, GridTextIndex index, quint64 revision);
+    // The indexes a rebuild reads (sorted text columns, filters) and those find reads.
+    std::vector<GridTextRequest> rebuildTextRequests() const;
+    std::vector<GridTextRequest> findTextRequests() const;
+    GridTextRequest filterListRequest(int column) const;
+    // Shows no rows until the next rebuild: the data may be half changed meanwhile.
+    void showNothing();
+    // The index of a column's texts from `source`, made now unless it is still current.
+    const GridTextIndex &textIndex(int column, GridTextSource source, GridTextOrder order) const;
+    // The order filter lists and filters of a column use.
+    GridTextOrder filterOrder(int column) const;
+
 private:
+    GridTextSource sharedSource(int column, GridTextSource source) const;
     std::vector<int> sortedAndFiltered() const;
+    // The sort key of every record for one sort column: numbers as they are (a null cell
+    // before every number), texts as their place in the column's text order.
+    std::vector<double> sortKeys(int column) const;
 
     GridColumns m_columns;
     GridData m_data;
@@ -92,6 +126,12 @@ private:
     std::vector<int> m_rowOfRecord; // display row of each record, -1 when not shown
     std::vector<char> m_expanded;   // per record
     std::vector<std::optional<QString>> m_filters; // per column
+    struct CachedIndex {
+        quint64 revision = 0;
+        GridTextIndex index;
+    };
+    // By column, source and order.
+    mutable std::map<std::tuple<int, int, int>, CachedIndex> m_textIndexes;
     bool m_textMode = false;
     bool m_fullTextHints = true;
     bool m_hasDetailLevel = false;

@@ -3,6 +3,7 @@
 // the find command and its message, column moves and layouts, text mode and growing rows.
 
 #include "grid/data_grid.h"
+#include "grid/filter_popup.h"
 #include "grid/grid_column_kinds.h"
 #include "grid/grid_header.h"
 #include "grid/grid_model.h"
@@ -10,10 +11,13 @@
 #include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QClipboard>
+#include <QListView>
 #include <QLocale>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 
@@ -185,8 +189,10 @@ private slots:
         DataGrid grid;
         declareColumns(grid);
         fill(grid);
-        QCOMPARE(grid.filterTexts(Msk), (QStringList{QString(), u"-"_s, u"Склад"_s, u"Транзит"_s}));
-        QCOMPARE(grid.filterTexts(Price), (QStringList{u"150.00"_s, u"20.50"_s, u"3.25"_s}));
+        // Lists follow the column's own order: numbers and codes by value, texts by letters.
+        QCOMPARE(grid.filterTexts(Msk), (QStringList{QString(), u"Склад"_s, u"Транзит"_s, u"-"_s}));
+        QCOMPARE(grid.filterTexts(Price), (QStringList{u"3.25"_s, u"20.50"_s, u"150.00"_s}));
+        QCOMPARE(grid.filterTexts(Vendor), (QStringList{u"Dell"_s, u"Logi"_s, u"Noname"_s}));
 
         grid.resize(700, 300);
         grid.show();
@@ -195,33 +201,193 @@ private slots:
         const QRect button = header->filterButtonRect(Vendor);
         QVERIFY(button.isValid());
         QVERIFY(header->filterButtonRect(Msk).isValid()); // the narrow city column has one too
-        QStringList offered;
-        QTimer::singleShot(0, this, [&offered] {
-            auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
-            QVERIFY(menu);
-            QAction *logi = nullptr;
-            for (QAction *action : menu->actions()) {
-                if (action->isSeparator())
-                    continue;
-                offered << action->text();
-                if (action->text() == u"Logi"_s)
-                    logi = action;
-            }
-            QVERIFY(logi);
-            logi->trigger();
-            menu->close();
-        });
         QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, button.center());
+        auto *popup = qobject_cast<FilterPopup *>(QApplication::activePopupWidget());
+        QVERIFY(popup);
+        QStringList offered;
+        for (int row = 0; row < popup->list()->model()->rowCount(); ++row)
+            offered << popup->list()->model()->index(row, 0).data().toString();
         QCOMPARE(offered, (QStringList{u"(Все)"_s, u"Dell"_s, u"Logi"_s, u"Noname"_s}));
+        QCOMPARE(popup->list()->currentIndex().row(), 0); // no filter yet: "(Все)"
+        const QModelIndex logi = popup->list()->model()->index(2, 0);
+        QTest::mouseClick(popup->list()->viewport(), Qt::LeftButton, {},
+                          popup->list()->visualRect(logi).center());
         QCOMPARE(ids(grid), (std::vector<int>{10, 13}));
         // The click on the button did not sort.
         QCOMPARE(grid.column(Vendor).sortOrder, GridSortOrder::None);
 
+        // Opened again, the list marks the filter set; "(Все)" takes it away.
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, button.center());
+        popup = qobject_cast<FilterPopup *>(QApplication::activePopupWidget());
+        QVERIFY(popup);
+        QCOMPARE(popup->list()->currentIndex().row(), 2);
+        QTest::mouseClick(popup->list()->viewport(), Qt::LeftButton, {},
+                          popup->list()->visualRect(popup->list()->model()->index(0, 0)).center());
+        QCOMPARE(ids(grid).size(), Items.size());
+
         grid.setColumnFilter(Msk, u"-"_s);
         QCOMPARE(ids(grid), (std::vector<int>{13}));
+        grid.setColumnFilter(Vendor, u"Logi"_s);
+        QCOMPARE(ids(grid), (std::vector<int>{13}));
+        grid.setColumnFilter(Vendor, u"Dell"_s); // Dell has no "-" row
+        QCOMPARE(ids(grid), std::vector<int>{});
+        grid.setColumnFilter(Vendor, u"Acer"_s); // a text no record has
+        QCOMPARE(ids(grid), std::vector<int>{});
         grid.clearColumnFilter(Vendor);
         grid.clearColumnFilter(Msk);
         QCOMPARE(ids(grid).size(), Items.size());
+    }
+
+    // A long list scrolls in a popup of bounded height; numbers in it go by value even where
+    // their texts would sort otherwise.
+    void longFilterListScrolls() {
+        DataGrid grid;
+        declareColumns(grid);
+        grid.beginUpdate();
+        grid.resetRecords(300);
+        for (int r = 0; r < 300; ++r) {
+            grid.data().setInteger(r, Id, r);
+            grid.data().setText(r, Name, u"item %1"_s.arg(r));
+            grid.data().setNumber(r, Price, (300 - r) * 10.0);
+            grid.data().setInteger(r, Msk, 2);
+            grid.data().setText(r, Vendor, u"V"_s);
+        }
+        grid.endUpdate();
+        const QStringList prices = grid.filterTexts(Price);
+        QCOMPARE(prices.size(), 300);
+        QCOMPARE(prices.mid(0, 3), (QStringList{u"10.00"_s, u"20.00"_s, u"30.00"_s}));
+        QCOMPARE(prices.mid(98, 3), (QStringList{u"990.00"_s, u"1,000.00"_s, u"1,010.00"_s}));
+        QCOMPARE(prices.constLast(), u"3,000.00"_s);
+
+        grid.resize(700, 300);
+        grid.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&grid));
+        grid.showFilterMenu(Price, grid.mapToGlobal(QPoint(10, 10)));
+        auto *popup = qobject_cast<FilterPopup *>(QApplication::activePopupWidget());
+        QVERIFY(popup);
+        QCOMPARE(popup->list()->model()->rowCount(), 301);
+        const int rowHeight =
+            popup->list()->visualRect(popup->list()->model()->index(0, 0)).height();
+        QVERIFY(rowHeight > 0);
+        QVERIFY2(popup->height() <= (FilterPopup::kVisibleRows + 2) * rowHeight,
+                 qPrintable(QString::number(popup->height())));
+        QVERIFY(popup->height() >= 8 * rowHeight);
+        QVERIFY(popup->list()->verticalScrollBar()->maximum() > 0);
+        popup->close();
+    }
+
+    // The lists and filters follow the data: a changed cell shows in them after the refresh.
+    void filterListsFollowTheData() {
+        DataGrid grid;
+        declareColumns(grid);
+        fill(grid);
+        QCOMPARE(grid.filterTexts(Vendor), (QStringList{u"Dell"_s, u"Logi"_s, u"Noname"_s}));
+        grid.setColumnFilter(Vendor, u"Logi"_s);
+        QCOMPARE(ids(grid), (std::vector<int>{10, 13}));
+        grid.beginUpdate();
+        grid.data().setText(2, Vendor, u"Logi"_s);
+        grid.data().setText(1, Vendor, u"acme"_s);
+        grid.endUpdate();
+        QCOMPARE(ids(grid), (std::vector<int>{10, 12, 13}));
+        QCOMPARE(grid.filterTexts(Vendor), (QStringList{u"acme"_s, u"Logi"_s}));
+
+        // A text that follows a window option: refreshTexts makes the lists anew.
+        bool loud = false;
+        grid.column(Name).displayText = [&loud](const GridCell &cell) {
+            const QString text = cell.data.text(cell.record, cell.column);
+            return loud ? text.toUpper() : text;
+        };
+        grid.applyColumns();
+        QVERIFY(grid.filterTexts(Name).contains(u"Keyboard"_s));
+        loud = true;
+        grid.refreshTexts();
+        QVERIFY(grid.filterTexts(Name).contains(u"KEYBOARD"_s));
+    }
+
+    // Sorting by a text column goes by letters whatever their case, "ё" with "е"; equal texts
+    // keep their data order.
+    void textSortOrder() {
+        DataGrid grid;
+        declareColumns(grid);
+        const QStringList names{u"ёж"_s,    u"Ель"_s, u"apple"_s, u"Banana"_s, u"ежевика"_s,
+                                u"Apple"_s, u"ель"_s, u"10"_s,    u"apple"_s};
+        grid.beginUpdate();
+        grid.resetRecords(int(names.size()));
+        for (int r = 0; r < names.size(); ++r) {
+            grid.data().setInteger(r, Id, r);
+            grid.data().setText(r, Name, names[r]);
+        }
+        grid.endUpdate();
+        grid.columns().setSort(Name, GridSortOrder::Ascending);
+        grid.refresh();
+        QCOMPARE(ids(grid), (std::vector<int>{7, 5, 2, 8, 3, 0, 4, 1, 6}));
+        grid.columns().setSort(Name, GridSortOrder::Descending);
+        grid.refresh();
+        QCOMPARE(ids(grid), (std::vector<int>{6, 1, 4, 0, 3, 2, 8, 5, 7}));
+    }
+
+    // The sort mark and the filter button each have a place of their own at the section's
+    // right end; the caption is elided before them. Read off the painted header.
+    void headerMarksArePaintedApart() {
+        DataGrid grid;
+        declareColumns(grid);
+        fill(grid);
+        grid.column(Name).width = 60; // "Наименование" does not fit
+        grid.column(Vendor).width = 140;
+        grid.applyColumns();
+        grid.columns().setSort(Price, GridSortOrder::Descending);
+        grid.setColumnFilter(Vendor, u"Logi"_s);
+        grid.resize(500, 200);
+        grid.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&grid));
+        auto *header = static_cast<GridHeader *>(grid.horizontalHeader());
+        const QImage image = header->viewport()->grab().toImage();
+        const QColor text = header->palette().color(QPalette::ButtonText);
+        const QColor highlight = header->palette().color(QPalette::Highlight);
+        auto count = [&image](const QRect &area, auto &&pixelIs) {
+            int n = 0;
+            for (int y = area.top(); y <= area.bottom(); ++y) {
+                for (int x = area.left(); x <= area.right(); ++x)
+                    n += pixelIs(image.pixelColor(x, y)) ? 1 : 0;
+            }
+            return n;
+        };
+        auto near = [](const QColor &a, const QColor &b) {
+            return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) +
+                       std::abs(a.blue() - b.blue()) <
+                   60;
+        };
+        // Antialiased captions have few pixels of the pure text colour: dark ones count.
+        auto isText = [&](const QColor &c) {
+            return near(c, text) || (text.lightness() < 100 && c.lightness() < 110);
+        };
+        auto isHighlight = [&](const QColor &c) { return near(c, highlight); };
+        auto section = [header](int logical) {
+            return QRect(header->sectionViewportPosition(logical), 0, header->sectionSize(logical),
+                         header->height());
+        };
+        // Price: sorted, not filtered. A dark arrow just left of its button.
+        const QRect priceButton = header->filterButtonRect(Price);
+        QVERIFY(priceButton.isValid());
+        const QRect sortArea(priceButton.left() - 12, 0, 11, header->height());
+        QVERIFY(count(sortArea, isText) > 6);
+        QCOMPARE(count(priceButton, isHighlight), 0);
+        // Vendor: filtered, not sorted. Its button is filled, nothing dark left of it.
+        const QRect vendorButton = header->filterButtonRect(Vendor);
+        QVERIFY(count(vendorButton, isHighlight) > 20);
+        const QRect beforeVendorButton(vendorButton.left() - 12, 0, 11, header->height());
+        QCOMPARE(count(beforeVendorButton, isText), 0); // the caption "Производитель" is short
+        // Name: the caption is cut before the button, the button itself has only its funnel.
+        const QRect name = section(Name);
+        const QRect nameButton = header->filterButtonRect(Name);
+        QVERIFY(nameButton.isValid());
+        const int captionPixels =
+            count(QRect(name.left(), 0, nameButton.left() - name.left(), header->height()), isText);
+        QVERIFY2(captionPixels > 20, qPrintable(QString::number(captionPixels)));
+        const int funnel = count(
+            header->filterButtonRect(Id).isValid() ? header->filterButtonRect(Id) : priceButton,
+            isText);
+        QCOMPARE(count(nameButton, isText), funnel);
     }
 
     void masterDetailWithSpace() {
@@ -393,6 +559,126 @@ private slots:
         QVERIFY(grid.findNext(options));
         QCOMPARE(grid.focusedRecord(), found);
         QCOMPARE(grid.selectedRecords(), std::vector<int>{found});
+    }
+
+    // Find looks in the screen texts of the visible columns as one row text; a text with a
+    // blank may run from one cell into the next.
+    void findInRowTexts_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("matchCase");
+        QTest::addColumn<bool>("wholeWord");
+        QTest::addColumn<int>("found"); // record, -1 for none
+        QTest::newRow("within a cell") << u"board"_s << false << false << 3;
+        QTest::newRow("letter case aside") << u"CABLE"_s << false << false << 1;
+        QTest::newRow("match case misses") << u"logi"_s << true << false << -1;
+        QTest::newRow("match case hits") << u"Logi"_s << true << false << 0;
+        QTest::newRow("name into price") << u"optical 20.5"_s << false << false << 0;
+        QTest::newRow("over an empty cell") << u"20.50  logi"_s << false << false << 0;
+        QTest::newRow("price into vendor") << u"3.25  noname"_s << false << false << 1;
+        QTest::newRow("whole word") << u"24"_s << false << true << 2;
+        QTest::newRow("part of a word is no whole word") << u"4"_s << false << true << -1;
+        QTest::newRow("whole words over two cells") << u"optical 20.50"_s << false << true << 0;
+        QTest::newRow("the last word") << u"dell"_s << false << true << 2;
+        QTest::newRow("glyph cells have no screen text") << u"Склад"_s << false << false << -1;
+        QTest::newRow("hidden columns are not looked in") << u"13"_s << false << false << -1;
+    }
+    void findInRowTexts() {
+        QFETCH(QString, text);
+        QFETCH(bool, matchCase);
+        QFETCH(bool, wholeWord);
+        QFETCH(int, found);
+        DataGrid grid;
+        declareColumns(grid);
+        fill(grid);
+        GridFindOptions options;
+        options.text = text;
+        options.matchCase = matchCase;
+        options.wholeWord = wholeWord;
+        QCOMPARE(grid.findNext(options), found >= 0);
+        QCOMPARE(grid.focusedRecord(), found);
+    }
+
+    // Find walks the shown order: after sorting and filtering it meets the rows as shown.
+    void findFollowsTheShownOrder() {
+        DataGrid grid;
+        declareColumns(grid);
+        fill(grid);
+        grid.columns().setSort(Price, GridSortOrder::Ascending);
+        grid.refresh(); // 11, 10, 13, 12
+        GridFindOptions options;
+        options.text = u"o"_s;
+        QVERIFY(grid.findNext(options));
+        QCOMPARE(grid.focusedRecord(), 1); // Cable USB / Noname
+        QVERIFY(grid.findNext(options));
+        QCOMPARE(grid.focusedRecord(), 0);
+        grid.setColumnFilter(Vendor, u"Logi"_s);
+        grid.setFocusedRecord(3);
+        QVERIFY(grid.findNext(options));
+        QCOMPARE(grid.focusedRecord(), 0); // wraps round among the two shown
+        options.text = u"monitor"_s;       // filtered out
+        QVERIFY(!grid.findNext(options));
+    }
+
+    // A large grid makes the texts it lacks on another thread: the busy picture shows, events
+    // go on meanwhile, and the results are those of the small grid's way.
+    void largeGridMakesTextsOffTheThread() {
+        DataGrid grid;
+        declareColumns(grid);
+        const int records = DataGrid::kBackgroundRecords + 10;
+        grid.beginUpdate();
+        grid.resetRecords(records);
+        for (int r = 0; r < records; ++r) {
+            grid.data().setInteger(r, Id, r);
+            grid.data().setText(r, Name, u"item %1"_s.arg(records - r));
+            grid.data().setNumber(r, Price, r % 1000);
+            grid.data().setInteger(r, Msk, r % 5);
+            grid.data().setText(r, Vendor, r % 2 ? u"Logi"_s : u"Dell"_s);
+        }
+        grid.endUpdate();
+        QSignalSpy busy(&grid, &DataGrid::busyChanged);
+        bool busyMeanwhile = false;
+        QTimer::singleShot(0, this, [&grid, &busyMeanwhile] { busyMeanwhile = grid.isBusy(); });
+        GridFindOptions options;
+        options.text = u"printer"_s;
+        QVERIFY(!grid.findNext(options));
+        QVERIFY(busyMeanwhile);
+        QCOMPARE(busy.count(), 2);
+        QCOMPARE(busy.at(0).at(0).toBool(), true);
+        QCOMPARE(busy.at(1).at(0).toBool(), false);
+        QVERIFY(!grid.isBusy());
+        options.text = u"item 7 "_s; // a blank: the row texts, from the texts made above
+        QVERIFY(grid.findNext(options));
+        QCOMPARE(grid.focusedRecord(), records - 7);
+        QCOMPARE(busy.count(), 2); // nothing more to make
+
+        QCOMPARE(grid.filterTexts(Vendor), (QStringList{u"Dell"_s, u"Logi"_s}));
+        QCOMPARE(grid.filterTexts(Price).mid(0, 3), (QStringList{u"0.00"_s, u"1.00"_s, u"2.00"_s}));
+        grid.columns().setSort(Name, GridSortOrder::Ascending);
+        grid.setColumnFilter(Vendor, u"Dell"_s);
+        const std::vector<int> shown = grid.shownRecords();
+        QCOMPARE(int(shown.size()), records / 2);
+        // "item 1", "item 10", "item 100", ...: texts, not numbers; only even records.
+        QCOMPARE(grid.data().text(shown[0], Name), u"item 10"_s);
+        QCOMPARE(grid.data().text(shown[1], Name), u"item 100"_s);
+        QVERIFY(busy.count() > 2);
+        QVERIFY(!grid.isBusy());
+    }
+
+    void aGridDeletedWhileItWaitsIsLeftAlone() {
+        auto *grid = new DataGrid;
+        declareColumns(*grid);
+        const int records = DataGrid::kBackgroundRecords + 10;
+        grid->beginUpdate();
+        grid->resetRecords(records);
+        for (int r = 0; r < records; ++r)
+            grid->data().setText(r, Name, u"item %1"_s.arg(r));
+        grid->endUpdate();
+        QPointer<DataGrid> watched(grid);
+        QTimer::singleShot(0, this, [grid] { delete grid; });
+        GridFindOptions options;
+        options.text = u"printer"_s;
+        QVERIFY(!grid->findNext(options));
+        QVERIFY(!watched);
     }
 
     void headerMenuShowsAndHidesCustomizableColumns() {

@@ -1,4 +1,5 @@
 #include "export/export_categories.h"
+#include "export/export_request_builder.h"
 #include "export/export_rows.h"
 #include "export/pair_lists.h"
 #include "export_fixture.h"
@@ -246,10 +247,10 @@ TEST_F(ExportRowsTest, SortOrders) {
 }
 
 TEST_F(ExportRowsTest, FixedPricesFilteredByComputedPrice) {
-    TDoublePairList fixed;
-    fixed.ItemAdd(5, 500); // computed price 0
-    fixed.ItemAdd(1, 50);  // computed price 100
-    r.FixedPrices = &fixed;
+    auto fixed = std::make_shared<TDoublePairList>();
+    fixed->ItemAdd(5, 500); // computed price 0
+    fixed->ItemAdd(1, 50);  // computed price 100
+    r.FixedPrices = fixed;
     r.PriceExpList.resize(1);
     r.PriceExpList[0].PercentAddon = 10;
     setColumns({u"%ID%"_s, u"%PRICE:USD:+1PCNT%"_s});
@@ -268,7 +269,7 @@ TEST_F(ExportRowsTest, FixedPricesFilteredByComputedPrice) {
     r.ExportZeroPrice = true;
     r.MinExportPrice = 0;
     EXPECT_EQ(cells(), (QStringList{u"5=505.00"_s, u"7=333.30"_s, u"8=222.20"_s, u"1=50.50"_s}));
-    fixed.DeleteItemById(1);
+    fixed->DeleteItemById(1);
     EXPECT_TRUE(cells().contains(u"1=111.10"_s));
 }
 
@@ -416,6 +417,23 @@ TEST(ExportFormat, CellsWithEveryToken) {
         EXPECT_EQ(out[2].mid(0, c.item1.size()), c.item1) << int(c.format);
         EXPECT_EQ(out[3].mid(0, c.item2.size()), c.item2) << int(c.format);
     }
+}
+
+// The export window may go on editing its fixed prices, or close, while a worker runs: the
+// request keeps the list it was given.
+TEST(ExportRequestFixedPrices, TheRequestKeepsItsOwnList) {
+    auto controls = std::make_unique<TExportControls>(TExportControls::initial());
+    controls->FixedPrices.ItemAdd(5, 10);
+    controls->FixedPrices.ItemAdd(7, 70);
+    TExportRequest request;
+    fillExportRequest(request, *controls, {}, {});
+    controls->FixedPrices.Clear();
+    controls->FixedPrices.ItemAdd(5, 999);
+    controls.reset();
+    ASSERT_TRUE(request.FixedPrices);
+    EXPECT_EQ(request.FixedPrices->Count(), 2);
+    EXPECT_EQ(request.FixedPrices->GetValueById(5), 10);
+    EXPECT_EQ(request.FixedPrices->GetValueById(7), 70);
 }
 
 } // namespace

@@ -1,0 +1,42 @@
+#pragma once
+// Filling a grid from a worker's result: the rows come as one comma list of row comma lists
+// (the search workers' and the catalogue loader's CatalogDataList), and a column map says
+// which grid column each result cell fills. The windows name the cells with the enums of
+// search_query.h (PositionCell, ItemCell).
+
+#include "grid_data.h"
+
+#include <QString>
+
+#include <functional>
+#include <vector>
+
+namespace vexlo {
+
+class DataGrid;
+
+// One result cell into one grid column. An availability code fills one city column per
+// digit: `digit` k (0 to 7) takes code / 10^k mod 10; -1 takes the cell as it is.
+struct GridCellTarget {
+    int cell = 0;
+    int column = 0;
+    int digit = -1;
+};
+using GridColumnMap = std::vector<GridCellTarget>;
+
+// The eight city columns of an availability code, `firstColumn` onwards, digit 0 first.
+void addStockDigits(GridColumnMap &map, int cell, int firstColumn);
+
+// Makes the records of `data` the rows of `commaList`, one record per row, each mapped cell
+// converted to its column's type (an unreadable number gives 0); columns the map leaves out,
+// and cells a row lacks, stay null. `stillCurrent`, when given, is asked before each row:
+// once it says no, the rest of the records stay null. Returns the number of rows.
+int loadGridRows(GridData &data, const QString &commaList, const GridColumnMap &map,
+                 const std::function<bool()> &stillCurrent = {});
+
+// The same into a grid, inside one update: the grid drops its records, details and filters'
+// stale texts and shows the rows once, sorted and filtered as it stands.
+int loadGridRows(DataGrid &grid, const QString &commaList, const GridColumnMap &map,
+                 const std::function<bool()> &stillCurrent = {});
+
+} // namespace vexlo
