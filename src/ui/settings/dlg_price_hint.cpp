@@ -3,7 +3,7 @@
 #include "dialog_common.h"
 #include "widgets/number_field.h"
 
-#include "db/sqlite_connection.h"
+#include "db/db_error.h"
 #include "db/tdm.h"
 
 #include <QCheckBox>

@@ -4,7 +4,7 @@
 #include "proxy_password_store.h"
 
 #include "db/parameters.h"
-#include "db/sqlite_connection.h"
+#include "db/db_error.h"
 #include "db/tdm.h"
 
 #include <QCheckBox>
