@@ -2,10 +2,10 @@
 
 #include "parameters.h"
 #include "schema.h"
+#include "schema_upgrade.h"
 
 #include "net/proxy_settings.h"
 #include "net/server_address.h"
-#include "search/index_schema.h"
 
 #include "update/update_thread.h"
 
