@@ -3,7 +3,7 @@
 #include "db/parameters.h"
 #include "db/settings_store.h"
 #include "db/sqlite_connection.h"
-#include "step_transaction.h"
+#include "db/step_transaction.h"
 
 #include <algorithm>
 #include <map>

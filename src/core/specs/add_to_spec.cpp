@@ -1,7 +1,7 @@
 #include "add_to_spec.h"
 
 #include "db/sqlite_connection.h"
-#include "pricing/step_transaction.h"
+#include "db/step_transaction.h"
 #include "spec_list.h"
 
 #include <algorithm>

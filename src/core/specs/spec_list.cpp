@@ -1,7 +1,7 @@
 #include "spec_list.h"
 
 #include "db/sqlite_connection.h"
-#include "pricing/step_transaction.h"
+#include "db/step_transaction.h"
 #include "text/date_value.h"
 
 using namespace Qt::StringLiterals;

@@ -1,7 +1,7 @@
 #include "spec_rows.h"
 
 #include "db/sqlite_connection.h"
-#include "pricing/step_transaction.h"
+#include "db/step_transaction.h"
 
 using namespace Qt::StringLiterals;
 

@@ -154,14 +154,7 @@ bool TDlgPriceHint::saveTo(TDM &dm) const {
     const std::optional<TPriceHintSettings> s = settings();
     if (!s)
         return false;
-    const TPriceHintSettings previous = dm.PriceHint;
-    dm.PriceHint = *s;
-    try {
-        dm.SavePriceHintSettings();
-    } catch (...) {
-        dm.PriceHint = previous;
-        throw;
-    }
+    dm.SetPriceHintSettings(*s);
     return true;
 }
 
