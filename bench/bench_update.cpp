@@ -15,6 +15,7 @@
 #include "day_publisher.h"
 #include "generator.h"
 
+#include "db/parameters.h"
 #include "db/schema.h"
 #include "db/settings_store.h"
 #include "db/sqlite_connection.h"
@@ -47,8 +48,8 @@ using namespace vexlo::bench;
 namespace {
 
 // The internal currency and its mark-up as a new database has them.
-constexpr int kCurrencyIndex = 0;
-constexpr double kCurrencyAddon = 4;
+constexpr int kCurrencyIndex = int(Param::defaultNumber(Param::InternalCurrency));
+constexpr double kCurrencyAddon = Param::defaultNumber(Param::InternalCurseAddon);
 
 // The progress sink of the measured steps: as cheap as the run's own filter allows.
 qint64 g_reports = 0;

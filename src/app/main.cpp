@@ -61,7 +61,7 @@ int main(int argc, char **argv) {
     // One instance per account: a second one tells its user and wakes the first.
     int accountId = 0;
     try {
-        accountId = dm.GetIntParamByID(vexlo::Param::AccountId, 0);
+        accountId = dm.GetIntParamByID(vexlo::Param::AccountId);
     } catch (...) {
     }
     vexlo::platform::SingleInstance instance(u"Morvane_Vexlo_"_s + QString::number(accountId));

@@ -157,7 +157,7 @@ QString keyringPassword(const QString &key) {
 } // namespace
 
 QString readProxyPassword(const TDM &dm) {
-    const QString stored = dm.GetStrParamByID(Param::ProxyPassword, QString());
+    const QString stored = dm.GetStrParamByID(Param::ProxyPassword);
     if (!stored.isEmpty())
         return stored;
     return keyringPassword(proxyPasswordKey(dm));

@@ -3,6 +3,7 @@
 #include "db/parameters.h"
 #include "db/schema.h"
 #include "db/tdm.h"
+#include "text/date_value.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -71,8 +72,8 @@ TEST(DataModule, ReadsStoredSettingsAndStoresChangedOnes) {
         dm.SetIntParamByID(Param::InternalCurrency, 1);
         dm.SetFloatParamByID(Param::InternalCurseAddon, 2.5);
         dm.SetIntParamByID(Param::AutoUpdatePeriod, 3);
-        dm.FOpenSavedWindows = true;
-        dm.UseSearchIndex = false;
+        dm.SetOpenSavedWindows(true);
+        dm.SetUseSearchIndex(false);
     }
     TDM dm(optionsFor(dir, messages));
     EXPECT_EQ(dm.InternalCurse, 1);
@@ -137,7 +138,7 @@ TEST(DataModule, FailedStartDoesNotOverwriteStoredSettings) {
     Messages messages;
     {
         TDM dm(optionsFor(dir, messages));
-        dm.FOpenSavedWindows = true;
+        dm.SetOpenSavedWindows(true);
     }
     // A file that SQLite opens but cannot read: the start fails after opening.
     {
@@ -258,4 +259,69 @@ TEST(DataModule, AnIncompleteFileThatCannotBeCompletedIsRefused) {
         << messages.texts[0].toStdString();
     EXPECT_EQ(test::queryInt(file, u"select count(*) from sqlite_master"_s), 2)
         << "nothing of the attempt stays in the file";
+}
+
+// A setting kept in memory is stored the moment it changes, together with its field; what is
+// read back from the file while the data module still runs is what it holds.
+TEST(DataModule, SettersStoreTheSettingAndTheFieldTogether) {
+    test::TempFolder dir;
+    Messages messages;
+    TDM dm(optionsFor(dir, messages));
+    const QString file = dm.FDatabaseLocation;
+    const auto stored = [&file](int id) {
+        return test::queryText(file, u"select PVAL from zx_params where ID = %1"_s.arg(id));
+    };
+    dm.SetInternalCurse(2, 1.5);
+    EXPECT_EQ(dm.InternalCurse, 2);
+    EXPECT_DOUBLE_EQ(dm.InternalCurseAddon, 1.5);
+    EXPECT_EQ(stored(Param::InternalCurrency), u"2"_s);
+    EXPECT_EQ(stored(Param::InternalCurseAddon), u"1.5"_s);
+
+    dm.SetOpenSavedWindows(true);
+    EXPECT_TRUE(dm.FOpenSavedWindows);
+    EXPECT_EQ(stored(Param::OpenSavedWindows), u"1"_s);
+    dm.SetUseSearchIndex(false);
+    EXPECT_FALSE(dm.UseSearchIndex);
+    EXPECT_EQ(stored(Param::UseSearchIndex), u"0"_s);
+
+    dm.SetAutoUpdatePeriod(2);
+    EXPECT_EQ(stored(Param::AutoUpdatePeriod), u"2"_s);
+    EXPECT_TRUE(dm.idleUpdateTimer().isActive());
+    EXPECT_EQ(dm.AutoUpdateInterval, 600'000);
+
+    TPriceHintSettings hint = dm.PriceHint;
+    hint.PriceHint2Descr = u"Опт, \"B\""_s;
+    dm.SetPriceHintSettings(hint);
+    EXPECT_EQ(dm.PriceHint.PriceHint2Descr, u"Опт, \"B\""_s);
+    EXPECT_TRUE(stored(Param::PriceHintSettings).contains(u"\"Price2Caption:Опт, \"\"B\"\"\""_s))
+        << stored(Param::PriceHintSettings).toStdString();
+
+    dm.ForgetTodayCurses();
+    dm.SetTodayCurses(92.5, 99.75);
+    EXPECT_DOUBLE_EQ(dm.TodayUSDCurse, 92.5);
+    EXPECT_EQ(test::queryText(file, u"select USD || ' ' || EUR from mn_curse where DTE = %1"_s.arg(
+                                        dayNumber(QDate::currentDate()))),
+              u"92.5 99.75"_s);
+    dm.ForgetTodayCurses();
+    EXPECT_DOUBLE_EQ(dm.TodayUSDCurse, 0);
+    EXPECT_EQ(dm.CursesDate, QDate::currentDate());
+    EXPECT_EQ(test::queryInt(file, u"select count(*) from mn_curse"_s), 1)
+        << "forgetting stores nothing";
+    EXPECT_TRUE(messages.texts.isEmpty());
+}
+
+// The currency and its mark-up are stored both or neither; a failed store leaves the fields.
+TEST(DataModule, AFailedStoreOfTheInternalCurrencyChangesNothing) {
+    test::TempFolder dir;
+    Messages messages;
+    TDM dm(optionsFor(dir, messages));
+    dm.Connection.exec(u"create trigger no_markup before insert on zx_params when new.ID = 1502 "
+                       "begin select raise(abort, 'injected failure'); end"_s);
+    EXPECT_THROW(dm.SetInternalCurse(1, 0), DbError);
+    EXPECT_FALSE(dm.Connection.inTransaction());
+    EXPECT_EQ(dm.InternalCurse, 0);
+    EXPECT_DOUBLE_EQ(dm.InternalCurseAddon, 4);
+    EXPECT_EQ(test::queryInt(dm.FDatabaseLocation, u"select count(*) from zx_params where ID "
+                                                   "in (1501, 1502)"_s),
+              0);
 }

@@ -3,6 +3,7 @@
 #include "db/maintenance.h"
 #include "db/schema.h"
 #include "db/sqlite_connection.h"
+#include "search/index_build.h"
 
 #include <QElapsedTimer>
 
@@ -43,6 +44,25 @@ TEST_F(SchemaTest, NewFileHasEveryTableAndIndexEmpty) {
                            u"Index_itver_PRICEID"_s}));
     for (const auto &[table, count] : tableRowCounts(db))
         EXPECT_EQ(count, 0) << table.toStdString();
+}
+
+// Every table a file gains is named by the schema code: the index build adds its own three
+// after the full-text tables, and nothing else; a file without them still counts as complete.
+TEST_F(SchemaTest, TheIndexBuildAddsOnlyTheTablesTheSchemaNames) {
+    db.exec(u"insert into zx_vendor (ID, NME) values (1, 'Seagate');"
+            "insert into zx_pitem (ID, PN, DESCR, VENDORID) values (5, 'ST1', 'Диск', 1)"_s);
+    EXPECT_TRUE(missingSchemaObjects(db).isEmpty());
+    buildSearchIndex(db, [](qint64, qint64, bool, const QString &) {});
+    const QStringList tables = listTables(db);
+    ASSERT_EQ(tables.size(), 22);
+    EXPECT_EQ(tables.mid(17),
+              (QStringList{u"sindex_pitem"_s, u"sindex_item"_s, u"sindex_source_pitem"_s,
+                           u"sindex_source_item"_s, u"sindex_source_stamp"_s}));
+    EXPECT_EQ(test::queryInt(db.fileName(), u"select count(*) from sindex_source_pitem"_s), 1);
+    // Creating them again keeps what they hold.
+    createIndexBuildTables(db);
+    EXPECT_EQ(test::queryInt(db.fileName(), u"select count(*) from sindex_source_pitem"_s), 1);
+    EXPECT_TRUE(missingSchemaObjects(db).isEmpty());
 }
 
 TEST_F(SchemaTest, ColumnsHaveTheDeclaredAffinities) {

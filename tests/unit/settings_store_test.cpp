@@ -138,3 +138,26 @@ TEST_F(SettingsTest, FailingWriteIsRaisedToTheCaller) {
         EXPECT_EQ(e.code(), SQLITE_READONLY);
     }
 }
+
+// The one-argument getters take the default of the settings table; a setting the table does
+// not list (the main window's bounds default to the window's design) is refused.
+TEST_F(SettingsTest, DefaultsComeFromTheSettingsTable) {
+    EXPECT_EQ(settings.GetIntParamByID(Param::ProxyPort), 3128);
+    EXPECT_DOUBLE_EQ(settings.GetFloatParamByID(Param::InternalCurseAddon), 4);
+    EXPECT_EQ(settings.GetIntParamByID(Param::InternalCurrency), 0);
+    EXPECT_TRUE(settings.GetBoolParamByID(Param::UseSearchIndex));
+    EXPECT_FALSE(settings.GetBoolParamByID(Param::OpenSavedWindows));
+    EXPECT_EQ(settings.GetStrParamByID(Param::ProxyServer), QString());
+    EXPECT_EQ(settings.GetIntParamByID(Param::priceListPackageNo(12)), 0);
+    EXPECT_TRUE(
+        settings.GetStrParamByID(Param::PriceHintSettings)
+            .startsWith(u"PriceHintEnabled:-1,Price1Enabled:-1,\"Price1Caption:Цена 1\""_s));
+    put(Param::ProxyPort, u"8080"_s);
+    EXPECT_EQ(settings.GetIntParamByID(Param::ProxyPort), 8080);
+
+    EXPECT_THROW(settings.GetIntParamByID(Param::MainWindowHeight), std::invalid_argument);
+    EXPECT_THROW(settings.GetStrParamByID(Param::ProxyPort), std::invalid_argument)
+        << "a number setting read as text";
+    static_assert(Param::defaultNumber(Param::ProxyPort) == 3128);
+    static_assert(Param::defaultNumber(Param::InternalCurseAddon) == 4);
+}

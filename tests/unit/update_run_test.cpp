@@ -70,7 +70,7 @@ TEST_F(DataModuleRunTest, RecalculationWithoutDownloadReportsEveryStep) {
 }
 
 TEST_F(DataModuleRunTest, WithoutTheIndexSettingNoRunRefreshesTheIndex) {
-    dm->UseSearchIndex = false;
+    dm->SetUseSearchIndex(false);
     ASSERT_TRUE(dm->UpdateDB2(false, true, false, true));
     ASSERT_TRUE(test::waitUntil([&] { return events.contains(u"ended"_s); }, 10000));
     EXPECT_FALSE(linesOldestFirst().contains(u"Обновление поискового индекса"_s));

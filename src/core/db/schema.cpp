@@ -76,14 +76,28 @@ constexpr std::array kFullText = {
     "CREATE VIRTUAL TABLE sindex_item USING FTS3(tokenize=unicode61)",
 };
 
+// The index build's record of its sources. For each index row: SOURCE a hash of the raw texts
+// it was derived from, CONTENT a hash of the text they gave; sindex_source_stamp keeps, per
+// full-text table and for the item text rules, a stamp of the state the last build left.
+constexpr std::array kIndexBuild = {
+    "create table if not exists sindex_source_pitem (ID INTEGER PRIMARY KEY, SOURCE INTEGER NOT "
+    "NULL, CONTENT INTEGER NOT NULL);",
+    "create table if not exists sindex_source_item (ID INTEGER PRIMARY KEY, SOURCE INTEGER NOT "
+    "NULL, CONTENT INTEGER NOT NULL);",
+    "create table if not exists sindex_source_stamp (ID INTEGER PRIMARY KEY, STAMP INTEGER NOT "
+    "NULL);",
+};
+
 // Table names in the order the schema creates them.
 const QStringList &schemaTableOrder() {
-    static const QStringList order = {
-        u"cfg_item"_s,  u"cfg_list"_s,  u"user_price_info"_s, u"user_item"_s,   u"zx_params"_s,
-        u"zx_report"_s, u"mn_curse"_s,  u"zx_fp"_s,           u"zx_list"_s,     u"zx_pitem"_s,
-        u"zx_prices"_s, u"zx_pv"_s,     u"zx_supplier"_s,     u"zx_itver"_s,    u"zx_item"_s,
-        u"zx_tree"_s,   u"zx_vendor"_s, u"sindex_pitem"_s,    u"sindex_item"_s,
-    };
+    static const QStringList order =
+        QStringList{
+            u"cfg_item"_s,  u"cfg_list"_s,  u"user_price_info"_s, u"user_item"_s,   u"zx_params"_s,
+            u"zx_report"_s, u"mn_curse"_s,  u"zx_fp"_s,           u"zx_list"_s,     u"zx_pitem"_s,
+            u"zx_prices"_s, u"zx_pv"_s,     u"zx_supplier"_s,     u"zx_itver"_s,    u"zx_item"_s,
+            u"zx_tree"_s,   u"zx_vendor"_s, u"sindex_pitem"_s,    u"sindex_item"_s,
+        } +
+        indexBuildTables();
     return order;
 }
 
@@ -97,6 +111,14 @@ std::span<const char *const> fullTextStatements() {
     return kFullText;
 }
 
+std::span<const char *const> indexBuildStatements() {
+    return kIndexBuild;
+}
+
+QStringList indexBuildTables() {
+    return {u"sindex_source_pitem"_s, u"sindex_source_item"_s, u"sindex_source_stamp"_s};
+}
+
 void createSchema(SqliteConnection &db) {
     for (const char *sql : kSchema)
         db.exec(QString::fromUtf8(sql));
@@ -104,6 +126,11 @@ void createSchema(SqliteConnection &db) {
 
 void createFullTextTables(SqliteConnection &db) {
     for (const char *sql : kFullText)
+        db.exec(QString::fromUtf8(sql));
+}
+
+void createIndexBuildTables(SqliteConnection &db) {
+    for (const char *sql : kIndexBuild)
         db.exec(QString::fromUtf8(sql));
 }
 

@@ -1,8 +1,11 @@
 #include "settings_store.h"
 
+#include "parameters.h"
 #include "sqlite_connection.h"
 
 #include <optional>
+#include <stdexcept>
+#include <string>
 
 namespace vexlo {
 
@@ -38,12 +41,37 @@ void writeParam(SqliteConnection &db, int id, bool rowExists, Bind bindValue) {
     }
 }
 
+Param::Definition tableDefinition(int id, Param::Type type) {
+    const std::optional<Param::Definition> d = Param::definition(id);
+    if (!d || d->type != type)
+        throw std::invalid_argument("setting " + std::to_string(id) +
+                                    " has no default of that type in the settings table");
+    return *d;
+}
+
 const auto readInt = [](const Statement &st) { return st.columnInt(0); };
 const auto readText = [](const Statement &st) { return st.columnText(0); };
 const auto readBool = [](const Statement &st) { return st.columnInt(0) == 1; };
 const auto readFloat = [](const Statement &st) { return st.columnDouble(0); };
 
 } // namespace
+
+int SettingsStore::GetIntParamByID(int ParamID) const {
+    return GetIntParamByID(ParamID, int(tableDefinition(ParamID, Param::Type::Integer).number));
+}
+
+QString SettingsStore::GetStrParamByID(int ParamID) const {
+    return GetStrParamByID(ParamID,
+                           QString::fromUtf16(tableDefinition(ParamID, Param::Type::Text).text));
+}
+
+bool SettingsStore::GetBoolParamByID(int ParamID) const {
+    return GetBoolParamByID(ParamID, tableDefinition(ParamID, Param::Type::Boolean).number != 0);
+}
+
+double SettingsStore::GetFloatParamByID(int ParamID) const {
+    return GetFloatParamByID(ParamID, tableDefinition(ParamID, Param::Type::Real).number);
+}
 
 int SettingsStore::GetIntParamByID(int ParamID, int DefaultParamValue) const {
     if (!m_db.isOpen())

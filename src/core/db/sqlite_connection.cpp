@@ -38,9 +38,6 @@ int prepareRetrying(sqlite3 *db, const char *sql, int len, sqlite3_stmt **stmt, 
 
 } // namespace
 
-DbError::DbError(int extendedCode, const QString &message)
-    : std::runtime_error(message.toStdString()), m_extendedCode(extendedCode), m_message(message) {}
-
 // ---- SqliteConnection ------------------------------------------------------------------
 
 SqliteConnection::~SqliteConnection() {

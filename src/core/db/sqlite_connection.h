@@ -3,28 +3,15 @@
 // that meets a busy or locked database is retried here, and only here: 8 more tries, 10 ms
 // apart. Failures are thrown as DbError carrying SQLite's result code and message.
 
+#include "db_error.h"
+
 #include <QByteArrayView>
 #include <QString>
-
-#include <stdexcept>
 
 struct sqlite3;
 struct sqlite3_stmt;
 
 namespace vexlo {
-
-class DbError : public std::runtime_error {
-public:
-    DbError(int extendedCode, const QString &message);
-    // The primary result code (SQLITE_READONLY is 8, whatever the extended code says).
-    int code() const { return m_extendedCode & 0xff; }
-    int extendedCode() const { return m_extendedCode; }
-    QString message() const { return m_message; }
-
-private:
-    int m_extendedCode;
-    QString m_message;
-};
 
 class Statement;
 

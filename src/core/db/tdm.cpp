@@ -2,10 +2,11 @@
 
 #include "parameters.h"
 #include "schema.h"
+#include "schema_upgrade.h"
+#include "step_transaction.h"
 
 #include "net/proxy_settings.h"
 #include "net/server_address.h"
-#include "search/index_schema.h"
 
 #include "update/update_thread.h"
 
@@ -88,8 +89,8 @@ TDM::~TDM() {
     // them would otherwise overwrite the user's values with zeros.
     if (m_settingsLoaded) {
         try {
-            SetBoolParamByID(Param::OpenSavedWindows, FOpenSavedWindows);
-            SetBoolParamByID(Param::UseSearchIndex, UseSearchIndex);
+            SetBoolParamByID(Param::OpenSavedWindows, m_openSavedWindows);
+            SetBoolParamByID(Param::UseSearchIndex, m_useSearchIndex);
         } catch (const DbError &e) {
             message(MessageKind::Error, e.message());
         }
@@ -144,10 +145,9 @@ void TDM::create() {
         // An older file's full-text tables are brought to the current definition.
         if (!m_createdAtStart)
             upgradeSearchIndexTables(Connection);
-        InternalCurse = GetIntParamByID(Param::InternalCurrency, 0);
-        InternalCurseAddon = GetFloatParamByID(Param::InternalCurseAddon, 4);
-        FOpenSavedWindows = GetBoolParamByID(Param::OpenSavedWindows, false);
-        UseSearchIndex = GetBoolParamByID(Param::UseSearchIndex, true);
+        ReloadInternalCurse();
+        m_openSavedWindows = m_settings.GetBoolParamByID(Param::OpenSavedWindows);
+        m_useSearchIndex = m_settings.GetBoolParamByID(Param::UseSearchIndex);
         m_settingsLoaded = true;
         AutoUpdateInit();
         LoadPriceHintSettings();
@@ -191,12 +191,52 @@ bool TDM::CheckDatabase() {
 }
 
 void TDM::LoadPriceHintSettings() {
-    loadPriceHintSettings(GetStrParamByID(Param::PriceHintSettings, defaultPriceHintText()),
-                          PriceHint);
+    loadPriceHintSettings(m_settings.GetStrParamByID(Param::PriceHintSettings), m_priceHint);
 }
 
-void TDM::SavePriceHintSettings() {
-    SetStrParamByID(Param::PriceHintSettings, savePriceHintSettings(PriceHint));
+void TDM::SetPriceHintSettings(const TPriceHintSettings &settings) {
+    SetStrParamByID(Param::PriceHintSettings, savePriceHintSettings(settings));
+    m_priceHint = settings;
+}
+
+void TDM::SetInternalCurse(int currency, double addon) {
+    if (Connection.isOpen() && !Connection.inTransaction()) {
+        StepTransaction transaction(Connection, u"BEGIN IMMEDIATE");
+        SetIntParamByID(Param::InternalCurrency, currency);
+        SetFloatParamByID(Param::InternalCurseAddon, addon);
+        transaction.commit();
+    } else {
+        SetIntParamByID(Param::InternalCurrency, currency);
+        SetFloatParamByID(Param::InternalCurseAddon, addon);
+    }
+    m_internalCurse = currency;
+    m_internalCurseAddon = addon;
+}
+
+void TDM::ReloadInternalCurse() {
+    m_internalCurse = m_settings.GetIntParamByID(Param::InternalCurrency);
+    m_internalCurseAddon = m_settings.GetFloatParamByID(Param::InternalCurseAddon);
+}
+
+void TDM::SetOpenSavedWindows(bool on) {
+    SetBoolParamByID(Param::OpenSavedWindows, on);
+    m_openSavedWindows = on;
+}
+
+void TDM::SetUseSearchIndex(bool on) {
+    SetBoolParamByID(Param::UseSearchIndex, on);
+    m_useSearchIndex = on;
+}
+
+void TDM::SetAutoUpdatePeriod(int period) {
+    SetIntParamByID(Param::AutoUpdatePeriod, period);
+    AutoUpdateInit();
+}
+
+void TDM::ForgetTodayCurses() {
+    m_cursesDate = QDate::currentDate();
+    m_todayUSDCurse = 0;
+    m_todayEURCurse = 0;
 }
 
 QString TDM::GetUniPriceHint(double UniPrice, double OrPrice, int OrPriceType,
@@ -207,11 +247,11 @@ QString TDM::GetUniPriceHint(double UniPrice, double OrPrice, int OrPriceType,
 }
 
 void TDM::AutoUpdateInit() {
-    const int period = GetIntParamByID(Param::AutoUpdatePeriod, 0);
+    const int period = m_settings.GetIntParamByID(Param::AutoUpdatePeriod);
     if (period == 0) {
         m_idleTimer.stop();
     } else if (period >= 1 && period <= int(kAutoUpdateIntervals.size())) {
-        AutoUpdateInterval = kAutoUpdateIntervals[size_t(period - 1)];
+        m_autoUpdateInterval = kAutoUpdateIntervals[size_t(period - 1)];
         m_idleTimer.start();
     }
 }

@@ -1,8 +1,12 @@
 #pragma once
-// The data module: owner of the main connection, the settings operations and the few
-// settings kept in memory, created first at start-up and living until the process ends.
-// It holds no logic of its own beyond the creation and destruction steps; the settings,
-// schema and location rules live in their own files. Lives on the user-interface thread.
+// The data module: owner of the main connection, the settings operations, the settings it
+// keeps in memory, the update-run starter, the update timers and today's rates; created first
+// at start-up and living until the process ends, on the user-interface thread. The settings,
+// schema and location rules live in their own files; the update check, rates and report
+// uploads in update/data_module_services.cpp, the run starter in update/update_run.cpp.
+//
+// A setting kept in memory is changed only through its setter below, which stores the setting
+// and then the field, so the two never disagree; the fields are read-only to everyone else.
 
 #include "database_location.h"
 #include "display/price_hint.h"
@@ -54,15 +58,21 @@ public:
     enum StatusPanel { PanelAccount = 1, PanelRates = 2, PanelUpdates = 3 };
 
     // Runs the creation steps: location, creation of a missing file, opening, the full-text
-    // module (and an older file's full-text tables brought to the current definition), the
-    // in-memory settings and the automatic-update timer.
+    // module, completing a file whose creation was cut short (one that cannot be completed is
+    // closed again), an older file's full-text tables made anew, the in-memory settings, the
+    // automatic-update timer and the price hint settings. A failure ends the steps and is
+    // reported through Options::onMessage; the fields not yet read keep their zero values.
     explicit TDM(Options options, QObject *parent = nullptr);
-    // Stores settings 1503 and 1506 and closes the connection.
+    // Waits for a running update run to end, stores settings 1503 and 1506 (only when the
+    // creation steps read them) and closes the connection.
     ~TDM() override;
 
     QString GetDatabaseLocation() const;
-    // Replaces the database file by a new one with the full schema; the connection is open
-    // afterwards. Errors of the schema statements are thrown to the caller.
+    // Replaces the database file (and any journal beside it) by a new one holding the tables
+    // and indexes of the schema, created in one transaction; the full-text tables come with
+    // the next opening. A file that cannot be removed or created is reported ("Не удалось
+    // создать базу ...") and the schema is attempted all the same; errors of the schema
+    // statements are thrown to the caller. The connection is open afterwards when it could be.
     void CreateDatabaseAgain();
     // The write probe: warns once when the file cannot be written. Always returns false.
     bool CheckDatabase();
@@ -80,6 +90,11 @@ public:
     double GetFloatParamByID(int id, double def) const {
         return m_settings.GetFloatParamByID(id, def);
     }
+    // With the default of the settings table (parameters.h).
+    int GetIntParamByID(int id) const { return m_settings.GetIntParamByID(id); }
+    QString GetStrParamByID(int id) const { return m_settings.GetStrParamByID(id); }
+    bool GetBoolParamByID(int id) const { return m_settings.GetBoolParamByID(id); }
+    double GetFloatParamByID(int id) const { return m_settings.GetFloatParamByID(id); }
     void SetIntParamByID(int id, int value) { m_settings.SetIntParamByID(id, value); }
     void SetStrParamByID(int id, const QString &value) { m_settings.SetStrParamByID(id, value); }
     void SetBoolParamByID(int id, bool value) { m_settings.SetBoolParamByID(id, value); }
@@ -134,29 +149,61 @@ public:
     SqliteConnection Connection;
     QString FDatabaseLocation;
 
+private:
+    // Storage of the read-only fields below.
+    int m_internalCurse = 0;
+    double m_internalCurseAddon = 0;
+    bool m_openSavedWindows = false;
+    bool m_useSearchIndex = false;
+    int m_autoUpdateInterval = 0;
+    TPriceHintSettings m_priceHint;
+    double m_todayUSDCurse = 0;
+    double m_todayEURCurse = 0;
+    QDate m_cursesDate = QDate::currentDate();
+
+public:
     // Settings kept in memory; zero until the creation steps read them.
-    int InternalCurse = 0;          // 1501
-    double InternalCurseAddon = 0;  // 1502
-    bool FOpenSavedWindows = false; // 1503
-    bool UseSearchIndex = false;    // 1506
+    const int &InternalCurse = m_internalCurse;              // 1501
+    const double &InternalCurseAddon = m_internalCurseAddon; // 1502
+    const bool &FOpenSavedWindows = m_openSavedWindows;      // 1503
+    const bool &UseSearchIndex = m_useSearchIndex;           // 1506
+
+    // Each stores its setting(s) and then the field. When the connection is closed only the
+    // field changes (the settings store writes nothing then); when the store fails
+    // DbError is thrown and the field keeps its value.
+    // 1501 and 1502 together, in one transaction.
+    void SetInternalCurse(int currency, double addon);
+    // Reads 1501 and 1502 into memory again (the internal rate dialog opens with them).
+    void ReloadInternalCurse();
+    void SetOpenSavedWindows(bool on);
+    void SetUseSearchIndex(bool on);
+    // Setting 1500, then applied to the idle-update timer.
+    void SetAutoUpdatePeriod(int period);
 
     bool FUpdatesAvalaible = false;
     QString UpdateHint;
     bool FOpenAfterUpdate = false;
-    int AutoUpdateInterval = 0; // ms of idle time before an automatic run
+    const int &AutoUpdateInterval = m_autoUpdateInterval; // ms of idle time before a run
 
     // The retail price hint: its settings (setting 3000, read at start-up) and the hint text
     // with the internal currency and today's rates as they are now.
-    TPriceHintSettings PriceHint;
+    const TPriceHintSettings &PriceHint = m_priceHint;
     void LoadPriceHintSettings();
-    void SavePriceHintSettings();
+    // Stores setting 3000 and then keeps the settings in memory.
+    void SetPriceHintSettings(const TPriceHintSettings &settings);
     QString GetUniPriceHint(double UniPrice, double OrPrice, int OrPriceType,
                             bool ShowOrPrice) const;
 
-    // Today's rates (roubles per dollar and per euro; 0 = not known) and their day.
-    double TodayUSDCurse = 0;
-    double TodayEURCurse = 0;
-    QDate CursesDate = QDate::currentDate();
+    // Today's rates (roubles per dollar and per euro; 0 = not known) and their day, kept by
+    // the rate check (RatesCheck) from mn_curse or the server.
+    const double &TodayUSDCurse = m_todayUSDCurse;
+    const double &TodayEURCurse = m_todayEURCurse;
+    const QDate &CursesDate = m_cursesDate;
+    // Stores the rates as those of CursesDate in mn_curse and keeps them in memory.
+    void SetTodayCurses(double usd, double eur);
+    // Forgets the rates in memory and makes today their day: the next rate check reads the
+    // stored ones or fetches them. Nothing stored changes.
+    void ForgetTodayCurses();
 
 signals:
     void updateModeEntered();
@@ -176,6 +223,8 @@ signals:
 
 private:
     void create();
+    // Writes the rates into mn_curse as those of m_cursesDate.
+    void storeTodayCurses(double usd, double eur);
     void message(MessageKind kind, const QString &text) const;
 
     Options m_options;

@@ -1,5 +1,6 @@
 #include "price_hint.h"
 
+#include "db/parameters.h"
 #include "display_texts.h"
 #include "text/comma_list.h"
 #include "text/lenient_number.h"
@@ -43,10 +44,7 @@ int toInt(const QString &value) {
 } // namespace
 
 QString defaultPriceHintText() {
-    return u"PriceHintEnabled:-1,Price1Enabled:-1,\"Price1Caption:Цена 1\",Price1Margin:5,"
-           "Price1Currency:1,Price2Enabled:-1,\"Price2Caption:Цена 2\",Price2Margin:10,"
-           "Price2Currency:2,Price3Enabled:-1,\"Price3Caption:Цена 3\",Price3Margin:15,"
-           "Price3Currency:3"_s;
+    return QString::fromUtf16(Param::kPriceHintDefault);
 }
 
 void loadPriceHintSettings(const QString &text, TPriceHintSettings &s) {

@@ -17,7 +17,7 @@ QStringList TExportProfileList::names() const {
     const SettingsStore store(m_db);
     QStringList list{defaultProfileName()};
     for (int n = kDefaultProfile + 1;; ++n) {
-        const QString text = store.GetStrParamByID(n, QString());
+        const QString text = store.GetStrParamByID(n);
         if (text.isEmpty())
             break;
         list.append(KeyValueList::parse(text).value(u"PN"));
@@ -26,7 +26,7 @@ QStringList TExportProfileList::names() const {
 }
 
 QString TExportProfileList::profileText(int number) const {
-    const QString text = SettingsStore(m_db).GetStrParamByID(number, QString());
+    const QString text = SettingsStore(m_db).GetStrParamByID(number);
     return text.isEmpty() ? emptyProfileText() : text;
 }
 
@@ -46,7 +46,7 @@ int TExportProfileList::create(const QString &name) {
 bool TExportProfileList::rename(int number, const QString &name) {
     if (name.isEmpty() || number <= kDefaultProfile || number >= kDefaultProfile + count())
         return false;
-    KeyValueList kv = KeyValueList::parse(SettingsStore(m_db).GetStrParamByID(number, {}));
+    KeyValueList kv = KeyValueList::parse(SettingsStore(m_db).GetStrParamByID(number));
     kv.setValue(u"PN"_s, name);
     storeProfileText(number, kv.toString());
     return true;
@@ -58,7 +58,7 @@ int TExportProfileList::remove(int number, int current) {
         return current;
     SettingsStore store(m_db);
     for (int n = number + 1; n <= last; ++n)
-        store.SetStrParamByID(n - 1, store.GetStrParamByID(n, QString()));
+        store.SetStrParamByID(n - 1, store.GetStrParamByID(n));
     m_db.prepare(u"delete from zx_params where ID="_s + QString::number(last)).run();
     if (current == number)
         return kDefaultProfile;
@@ -68,7 +68,7 @@ int TExportProfileList::remove(int number, int current) {
 }
 
 int TExportProfileList::startProfile() const {
-    const int number = SettingsStore(m_db).GetIntParamByID(kLastProfileParam, 0);
+    const int number = SettingsStore(m_db).GetIntParamByID(kLastProfileParam);
     if (number < kDefaultProfile || number >= kDefaultProfile + count())
         return kDefaultProfile;
     return number;

@@ -90,8 +90,8 @@ TExportControls controlsOfStoredProfile(SqliteConnection &db, int profileNumber,
     c.EurCurrency = rates.Eur;
     c.RatesDay = rates.Day;
     const SettingsStore settings(db);
-    c.InternalCurse = settings.GetIntParamByID(Param::InternalCurrency, 0);
-    c.InternalCurseAddon = settings.GetFloatParamByID(Param::InternalCurseAddon, 4);
+    c.InternalCurse = settings.GetIntParamByID(Param::InternalCurrency);
+    c.InternalCurseAddon = settings.GetFloatParamByID(Param::InternalCurseAddon);
     applyExportProfile(decodeExportProfile(TExportProfileList(db).profileText(profileNumber)), c);
     return c;
 }

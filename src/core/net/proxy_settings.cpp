@@ -24,11 +24,11 @@ void setProxyPasswordProvider(ProxyPasswordProvider provider) {
 
 ProxySettings ProxySettings::load(const SettingsStore &s) {
     ProxySettings p;
-    p.ProxyEnabled = s.GetBoolParamByID(Param::ProxyEnabled, false);
-    p.ProxyServer = s.GetStrParamByID(Param::ProxyServer, {});
-    p.ProxyPort = s.GetIntParamByID(Param::ProxyPort, 3128);
-    p.ProxyUser = s.GetStrParamByID(Param::ProxyUser, {});
-    p.ProxyPassword = s.GetStrParamByID(Param::ProxyPassword, {});
+    p.ProxyEnabled = s.GetBoolParamByID(Param::ProxyEnabled);
+    p.ProxyServer = s.GetStrParamByID(Param::ProxyServer);
+    p.ProxyPort = s.GetIntParamByID(Param::ProxyPort);
+    p.ProxyUser = s.GetStrParamByID(Param::ProxyUser);
+    p.ProxyPassword = s.GetStrParamByID(Param::ProxyPassword);
     // The keyring is asked only when a request will use the password; a direct connection
     // never touches it.
     if (p.ProxyEnabled && p.ProxyPassword.isEmpty()) {

@@ -1,6 +1,8 @@
 #pragma once
 // The proxy settings a network worker copies in before it starts and keeps for its life.
 
+#include "db/parameters.h"
+
 #include <QString>
 
 #include <functional>
@@ -12,7 +14,7 @@ class SettingsStore;
 struct ProxySettings {
     bool ProxyEnabled = false;
     QString ProxyServer;
-    int ProxyPort = 3128;
+    int ProxyPort = int(Param::defaultNumber(Param::ProxyPort));
     QString ProxyUser;
     QString ProxyPassword;
 

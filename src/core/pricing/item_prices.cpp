@@ -1,8 +1,8 @@
 #include "item_prices.h"
 
 #include "db/sqlite_connection.h"
+#include "db/step_transaction.h"
 #include "pricing/id_list_update.h"
-#include "pricing/step_transaction.h"
 
 #include <algorithm>
 #include <array>

@@ -1,9 +1,9 @@
 #include "position_prices.h"
 
 #include "db/sqlite_connection.h"
+#include "db/step_transaction.h"
 #include "pricing/id_list_update.h"
 #include "pricing/price_file_table.h"
-#include "pricing/step_transaction.h"
 
 #include <vector>
 

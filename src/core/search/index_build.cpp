@@ -1,5 +1,6 @@
 #include "index_build.h"
 
+#include "db/schema.h"
 #include "db/sqlite_connection.h"
 #include "search/index_text.h"
 
@@ -80,15 +81,8 @@ constexpr auto kDeleteItem = u"delete from sindex_item where ROWID=?";
 // full-text table changes its segments, so while the hash agrees the stored texts are the ones
 // the source rows describe and are not read.
 //
-// The tables are the client's own, made here; packages may not write them. A file without them
-// gets them at its next build, which then derives every text once.
-constexpr auto kCreateSources =
-    u"create table if not exists sindex_source_pitem (ID INTEGER PRIMARY KEY, SOURCE INTEGER "
-    u"NOT NULL, CONTENT INTEGER NOT NULL);"
-    u"create table if not exists sindex_source_item (ID INTEGER PRIMARY KEY, SOURCE INTEGER "
-    u"NOT NULL, CONTENT INTEGER NOT NULL);"
-    u"create table if not exists sindex_source_stamp (ID INTEGER PRIMARY KEY, STAMP INTEGER NOT "
-    u"NULL);";
+// The tables are the client's own (schema.h, indexBuildStatements); packages may not write
+// them. A file without them gets them at its next build, which then derives every text once.
 constexpr auto kSelectStamp = u"select STAMP from sindex_source_stamp where ID=?";
 constexpr auto kWriteStamp = u"insert or replace into sindex_source_stamp (ID,STAMP) values (?,?)";
 constexpr qint64 kPositionStamp = 1;
@@ -1147,7 +1141,7 @@ void buildSearchIndex(SqliteConnection &db, const ProgressFn &report) {
         db.exec(u"PRAGMA cache_size="_s + QString::number(-kReadingCacheKb) + u';');
         db.exec(u"BEGIN;");
         began = true;
-        db.exec(kCreateSources);
+        createIndexBuildTables(db);
         std::uint64_t seed = 0;
         {
             // The statements are finalized before the commit or the rollback.

@@ -81,27 +81,27 @@ void TDM::CheckUpdatesResponse(const QString &Response) {
 }
 
 bool TDM::RatesCheck() {
-    if (TodayUSDCurse == 0 || TodayEURCurse == 0) {
+    if (m_todayUSDCurse == 0 || m_todayEURCurse == 0) {
         try {
             Statement st = Connection.prepare(u"select USD,EUR from mn_curse where DTE="_s +
-                                              QString::number(dayNumber(CursesDate)));
+                                              QString::number(dayNumber(m_cursesDate)));
             if (st.step()) {
-                TodayUSDCurse = st.columnDouble(0);
-                TodayEURCurse = st.columnDouble(1);
+                m_todayUSDCurse = st.columnDouble(0);
+                m_todayEURCurse = st.columnDouble(1);
             }
         } catch (const DbError &) {
         }
-        if (TodayUSDCurse != 0 && TodayEURCurse != 0)
+        if (m_todayUSDCurse != 0 && m_todayEURCurse != 0)
             CurseWorkerFinished(nullptr);
     }
     const QDate today = QDate::currentDate();
-    if (CursesDate == today && TodayUSDCurse != 0 && TodayEURCurse != 0)
+    if (m_cursesDate == today && m_todayUSDCurse != 0 && m_todayEURCurse != 0)
         return false;
 
-    CursesDate = today;
+    m_cursesDate = today;
     auto *worker = new TCurseUpdateThread;
     worker->ServerUrl = m_serverUrl;
-    worker->DTE = CursesDate;
+    worker->DTE = m_cursesDate;
     worker->Proxy = proxySettings();
     connect(worker, &TCustomThreadClass::terminated, this, [this](TCustomThreadClass *w) {
         CurseWorkerFinished(static_cast<TCurseUpdateThread *>(w));
@@ -112,36 +112,47 @@ bool TDM::RatesCheck() {
 
 void TDM::CurseWorkerFinished(const TCurseUpdateThread *worker) {
     if (worker) {
-        TodayUSDCurse = worker->USD;
-        TodayEURCurse = worker->EUR;
+        m_todayUSDCurse = worker->USD;
+        m_todayEURCurse = worker->EUR;
     }
-    if ((TodayUSDCurse == 0 || TodayEURCurse == 0) && !m_askingRates) {
-        CursesDate = QDate::currentDate();
+    if ((m_todayUSDCurse == 0 || m_todayEURCurse == 0) && !m_askingRates) {
+        m_cursesDate = QDate::currentDate();
         if (m_options.onAskRates) {
             m_askingRates = true;
             double usd = 0, eur = 0;
             if (m_options.onAskRates(usd, eur)) {
-                TodayUSDCurse = usd;
-                TodayEURCurse = eur;
+                m_todayUSDCurse = usd;
+                m_todayEURCurse = eur;
             }
             m_askingRates = false;
         }
     }
-    if (TodayUSDCurse <= 0 || TodayEURCurse <= 0) {
+    if (m_todayUSDCurse <= 0 || m_todayEURCurse <= 0) {
         emit statusPanelChanged(PanelRates, QString());
         emit ratesSettled();
         return;
     }
-    emit statusPanelChanged(PanelRates, u"USD: "_s + formatFloat(TodayUSDCurse) + u" EUR: "_s +
-                                            formatFloat(TodayEURCurse));
+    emit statusPanelChanged(PanelRates, u"USD: "_s + formatFloat(m_todayUSDCurse) + u" EUR: "_s +
+                                            formatFloat(m_todayEURCurse));
     try {
-        Statement st = Connection.prepare(u"replace into mn_curse (DTE,USD,EUR) Values (?,?,?)");
-        st.bind(1, dayNumber(CursesDate)).bind(2, TodayUSDCurse).bind(3, TodayEURCurse);
-        st.run();
+        storeTodayCurses(m_todayUSDCurse, m_todayEURCurse);
     } catch (const DbError &) {
         // The rates stay in memory; the next day's check tries to store again.
     }
     emit ratesSettled();
+}
+
+void TDM::storeTodayCurses(double usd, double eur) {
+    Statement st = Connection.prepare(u"replace into mn_curse (DTE,USD,EUR) Values (?,?,?)");
+    st.bind(1, dayNumber(m_cursesDate)).bind(2, usd).bind(3, eur);
+    st.run();
+}
+
+void TDM::SetTodayCurses(double usd, double eur) {
+    if (Connection.isOpen())
+        storeTodayCurses(usd, eur);
+    m_todayUSDCurse = usd;
+    m_todayEURCurse = eur;
 }
 
 int TDM::SyncReport() {

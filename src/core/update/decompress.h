@@ -1,8 +1,11 @@
 #pragma once
-// Inflating the zlib streams (RFC 1950) of update packages and downloaded price files.
+// Inflating the zlib streams (RFC 1950) of update packages and downloaded price files: one
+// inflater serves the answer reader and the price files alike, with the same bounds.
 
 #include <QByteArray>
+#include <QByteArrayView>
 
+#include <memory>
 #include <stdexcept>
 
 class QIODevice;
@@ -29,10 +32,33 @@ constexpr bool inflatedSizeAllowed(qint64 compressed, qint64 inflated) {
     return inflated <= kInflateRatioFloor || inflated <= compressed * kMaxInflateRatio;
 }
 
-// Inflates the zlib data read from the source's current position into the target, 1024 bytes
-// of output at a time. Throws DecompressError on damaged or truncated data, and on data
-// that inflates past the bounds above (the compressed size counted is what was read).
+// Inflates whole zlib streams held in memory into a buffer of its own. The buffer is kept
+// from one stream to the next, so a run of streams (the blocks of an update answer) costs one
+// buffer the size of the largest inflated one. Not shared between threads.
+class ZlibInflater {
+public:
+    ZlibInflater() = default;
+    ZlibInflater(const ZlibInflater &) = delete;
+    ZlibInflater &operator=(const ZlibInflater &) = delete;
+
+    // Inflates one stream, replacing what the buffer held, and returns the result (valid until
+    // the next call). Data after the end of the stream is ignored. Throws DecompressError on
+    // damaged or truncated data, and on data that inflates past the bounds above.
+    QByteArrayView inflate(QByteArrayView data);
+    QByteArrayView bytes() const { return QByteArrayView(m_data.get(), m_size); }
+
+private:
+    void reserve(qsizetype capacity);
+
+    std::unique_ptr<char[]> m_data;
+    qsizetype m_capacity = 0;
+    qsizetype m_size = 0;
+};
+
+// Inflates the zlib data read from the source's current position to its end into the
+// target. Throws DecompressError as ZlibInflater does, and when the target cannot be written.
 void DecompressStream(QIODevice &aSource, QIODevice &aTarget);
+// One stream inflated into a new array.
 QByteArray inflateZlib(QByteArrayView data);
 
 } // namespace vexlo

@@ -16,7 +16,6 @@
 #include <QtEndian>
 
 #include <sqlite3.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <array>
@@ -58,83 +57,6 @@ constexpr qint64 kMaxPriceListId = std::numeric_limits<int>::max() - kPricePacka
 [[noreturn]] void fail(const QString &message) {
     throw PackageError(message.toStdString());
 }
-
-// ---- inflation ----------------------------------------------------------------------------
-
-// The inflated data of one package file. Its storage is kept from one block to the next, so
-// an answer costs one buffer the size of its largest inflated file.
-class InflatedFile {
-public:
-    QByteArrayView bytes() const { return QByteArrayView(m_data.get(), m_size); }
-
-    // Inflates one block's zlib stream, replacing what the buffer held. Data after the end of
-    // the stream is ignored; damaged or truncated data throws PackageError.
-    void inflate(QByteArrayView data) {
-        z_stream z{};
-        if (inflateInit(&z) != Z_OK)
-            fail(u"zlib cannot be initialised"_s);
-        struct End {
-            z_stream &z;
-            ~End() { inflateEnd(&z); }
-        } end{z};
-
-        // Package files shrink to a fifth or so; a first guess saves most of the regrowing,
-        // within reason: past it the buffer grows as the data comes.
-        constexpr qsizetype kFirstGuessLimit = qsizetype(256) << 20;
-        reserve(std::clamp<qsizetype>(data.size() * 6, qsizetype(1) << 16, kFirstGuessLimit));
-        m_size = 0;
-        const char *next = data.data();
-        qsizetype left = data.size();
-        for (;;) {
-            if (z.avail_in == 0 && left > 0) {
-                // zlib counts its input and output in 32 bits.
-                const qsizetype piece = std::min<qsizetype>(left, kPiece);
-                z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(next));
-                z.avail_in = uInt(piece);
-                next += piece;
-                left -= piece;
-            }
-            if (m_size == m_capacity)
-                reserve(m_capacity * 2);
-            const qsizetype room = std::min<qsizetype>(m_capacity - m_size, kPiece);
-            z.next_out = reinterpret_cast<Bytef *>(m_data.get() + m_size);
-            z.avail_out = uInt(room);
-            const int rc = ::inflate(&z, Z_NO_FLUSH);
-            m_size += room - qsizetype(z.avail_out);
-            if (!inflatedSizeAllowed(data.size(), m_size))
-                fail(u"the package file inflates beyond its allowed size"_s);
-            if (rc == Z_STREAM_END)
-                return;
-            if (rc == Z_OK)
-                continue;
-            // No progress was possible: the output is full, or the input piece is used up
-            // and more of it follows.
-            if (rc == Z_BUF_ERROR && (z.avail_out == 0 || (z.avail_in == 0 && left > 0)))
-                continue;
-            if (rc == Z_BUF_ERROR)
-                fail(u"the compressed data ends before the end of its stream"_s);
-            fail(u"the compressed data is damaged: "_s +
-                 QString::fromLatin1(z.msg ? z.msg : "zlib error"));
-        }
-    }
-
-private:
-    static constexpr qsizetype kPiece = qsizetype(1) << 30;
-
-    void reserve(qsizetype capacity) {
-        if (capacity <= m_capacity)
-            return;
-        auto grown = std::make_unique_for_overwrite<char[]>(std::size_t(capacity));
-        if (m_size > 0)
-            std::memcpy(grown.get(), m_data.get(), std::size_t(m_size));
-        m_data = std::move(grown);
-        m_capacity = capacity;
-    }
-
-    std::unique_ptr<char[]> m_data;
-    qsizetype m_capacity = 0;
-    qsizetype m_size = 0;
-};
 
 // ---- lines --------------------------------------------------------------------------------
 
@@ -850,7 +772,8 @@ void applyBlocks(SqliteConnection &db, PackageAuthorizer &authorizer, QByteArray
                  const ProgressFn &report, const QSet<int> &requested) {
     const std::string_view all(answer.data(), std::size_t(answer.size()));
     std::size_t pos = 0;
-    InflatedFile inflated;
+    // One buffer for every block: it grows to the largest inflated file of the answer.
+    ZlibInflater inflater;
     // The price lists there before the answer: a list the answer creates is not among them.
     const QSet<int> before = priceListIds(db);
     for (int blockNumber = 1;; ++blockNumber) {
@@ -891,8 +814,13 @@ void applyBlocks(SqliteConnection &db, PackageAuthorizer &authorizer, QByteArray
 
         // The file is inflated once, whole: progress is "line i of n", and a damaged stream
         // ends the answer before any of its lines is applied.
-        inflated.inflate(data);
-        const PackageLines lines(inflated.bytes());
+        QByteArrayView inflated;
+        try {
+            inflated = inflater.inflate(data);
+        } catch (const DecompressError &e) {
+            fail(QString::fromUtf8(e.what()));
+        }
+        const PackageLines lines(inflated);
         const qint64 lineCount = lines.count();
 
         if (report) {

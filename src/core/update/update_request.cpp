@@ -25,8 +25,7 @@ UpdateRequestLists buildRequestLists(SqliteConnection &db, const SettingsStore &
             if (st.columnInt(1) != 0)
                 continue;
             const int id = st.columnInt(0);
-            bkno.append(
-                QString::number(settings.GetIntParamByID(Param::priceListPackageNo(id), 0)));
+            bkno.append(QString::number(settings.GetIntParamByID(Param::priceListPackageNo(id))));
             priceIds.append(QString::number(id));
             itver.append(QString::number(st.columnInt(2)));
         }
@@ -55,8 +54,8 @@ QString updateQuery(int userId, int catalogPackageNo, const UpdateRequestLists &
 }
 
 QString updateQueryFromDatabase(SqliteConnection &db, const SettingsStore &settings) {
-    return updateQuery(settings.GetIntParamByID(Param::AccountId, 0),
-                       settings.GetIntParamByID(Param::CatalogPackageNo, 0),
+    return updateQuery(settings.GetIntParamByID(Param::AccountId),
+                       settings.GetIntParamByID(Param::CatalogPackageNo),
                        buildRequestLists(db, settings), generateOpKey());
 }
 

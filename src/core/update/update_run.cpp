@@ -23,7 +23,7 @@ bool TDM::UpdateDB2(bool RecieveData, bool ReculcPItem, bool ReculcItem, bool Re
     auto *worker = new TUpdateThread;
     worker->Connection = &Connection;
     worker->ServerUrl = m_serverUrl;
-    worker->UserId = GetIntParamByID(Param::AccountId, 0);
+    worker->UserId = GetIntParamByID(Param::AccountId);
     worker->CurrencyIndex = InternalCurse;
     worker->CurrencyIndexAddon = InternalCurseAddon;
     worker->Proxy = proxySettings();

@@ -49,11 +49,11 @@ QByteArray TUpdateThread::requestPackage() {
     const SettingsStore settings(*Connection);
     const UpdateRequestLists lists = buildRequestLists(*Connection, settings);
     m_requestedPriceLists = requestedPriceLists(lists);
-    const QString url = serverAddress(
-        ServerUrl,
-        u"/zx2/getupdates.php"_s + updateQuery(settings.GetIntParamByID(Param::AccountId, 0),
-                                               settings.GetIntParamByID(Param::CatalogPackageNo, 0),
-                                               lists, generateOpKey()));
+    const QString url =
+        serverAddress(ServerUrl, u"/zx2/getupdates.php"_s +
+                                     updateQuery(settings.GetIntParamByID(Param::AccountId),
+                                                 settings.GetIntParamByID(Param::CatalogPackageNo),
+                                                 lists, generateOpKey()));
     const RequestHooks hooks = reportingHooks(DownloadProgress::PercentAndSize);
     RequestOutcome r = performRequest(RequestKind::UpdatePackage, url, Proxy, hooks);
     m_packageAnswered = r.ok;

@@ -1,6 +1,6 @@
 #include "dialog_common.h"
 
-#include "db/sqlite_connection.h"
+#include "db/db_error.h"
 
 #include <QDialog>
 #include <QDialogButtonBox>

@@ -2,7 +2,7 @@
 // What the settings dialogs share: their two buttons with the program's own captions, and
 // the message shown when settings cannot be stored or a field holds a bad value.
 
-#include "db/sqlite_connection.h"
+#include "db/db_error.h"
 
 #include <QDialog>
 #include <QString>

@@ -2,8 +2,8 @@
 
 #include "dialog_common.h"
 
+#include "db/db_error.h"
 #include "db/parameters.h"
-#include "db/sqlite_connection.h"
 #include "db/tdm.h"
 
 #include <QComboBox>
@@ -34,14 +34,15 @@ QStringList TDlgAutoUpdate::periodTexts() {
 }
 
 void TDlgAutoUpdate::loadFrom(const TDM &dm) {
-    const int stored = dm.GetIntParamByID(Param::AutoUpdatePeriod, 0);
+    const int stored = dm.GetIntParamByID(Param::AutoUpdatePeriod);
     m_period->setCurrentIndex(stored >= 0 && stored < m_period->count() ? stored : -1);
 }
 
 void TDlgAutoUpdate::saveTo(TDM &dm) const {
     if (m_period->currentIndex() >= 0)
-        dm.SetIntParamByID(Param::AutoUpdatePeriod, m_period->currentIndex());
-    dm.AutoUpdateInit();
+        dm.SetAutoUpdatePeriod(m_period->currentIndex());
+    else
+        dm.AutoUpdateInit();
 }
 
 void TDlgAutoUpdate::showEvent(QShowEvent *event) {

@@ -3,8 +3,8 @@
 #include "dialog_common.h"
 #include "widgets/number_field.h"
 
+#include "db/db_error.h"
 #include "db/parameters.h"
-#include "db/sqlite_connection.h"
 #include "db/tdm.h"
 
 #include <QComboBox>
@@ -51,8 +51,7 @@ TDlgInternalCurse::TDlgInternalCurse(QWidget *parent) : QDialog(parent) {
 }
 
 void TDlgInternalCurse::loadFrom(TDM &dm) {
-    dm.InternalCurse = dm.GetIntParamByID(Param::InternalCurrency, 0);
-    dm.InternalCurseAddon = dm.GetFloatParamByID(Param::InternalCurseAddon, 4);
+    dm.ReloadInternalCurse();
     m_loadedCurrency = dm.InternalCurse;
     m_loadedMarkup = dm.InternalCurseAddon;
     m_currency->setCurrentIndex(
@@ -93,7 +92,8 @@ std::optional<double> TDlgInternalCurse::markup() const {
 
 QString TDlgInternalCurse::markupErrorText() {
     return u"Коэффициент к курсу должен быть числом, например "_s +
-           formatNumberField(4, NumberFieldFormat::percentSigned());
+           formatNumberField(Param::defaultNumber(Param::InternalCurseAddon),
+                             NumberFieldFormat::percentSigned());
 }
 
 void TDlgInternalCurse::accept() {
@@ -111,10 +111,7 @@ bool TDlgInternalCurse::saveTo(TDM &dm) const {
     const int curse = currency();
     if (curse == m_loadedCurrency && *addon == m_loadedMarkup)
         return false;
-    dm.SetIntParamByID(Param::InternalCurrency, curse);
-    dm.SetFloatParamByID(Param::InternalCurseAddon, *addon);
-    dm.InternalCurse = curse;
-    dm.InternalCurseAddon = *addon;
+    dm.SetInternalCurse(curse, *addon);
     return true;
 }
 

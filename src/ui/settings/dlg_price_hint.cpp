@@ -3,7 +3,7 @@
 #include "dialog_common.h"
 #include "widgets/number_field.h"
 
-#include "db/sqlite_connection.h"
+#include "db/db_error.h"
 #include "db/tdm.h"
 
 #include <QCheckBox>
@@ -154,14 +154,7 @@ bool TDlgPriceHint::saveTo(TDM &dm) const {
     const std::optional<TPriceHintSettings> s = settings();
     if (!s)
         return false;
-    const TPriceHintSettings previous = dm.PriceHint;
-    dm.PriceHint = *s;
-    try {
-        dm.SavePriceHintSettings();
-    } catch (...) {
-        dm.PriceHint = previous;
-        throw;
-    }
+    dm.SetPriceHintSettings(*s);
     return true;
 }
 

@@ -3,8 +3,8 @@
 #include "dialog_common.h"
 #include "proxy_password_store.h"
 
+#include "db/db_error.h"
 #include "db/parameters.h"
-#include "db/sqlite_connection.h"
 #include "db/tdm.h"
 
 #include <QCheckBox>
@@ -20,7 +20,7 @@ using namespace Qt::StringLiterals;
 namespace vexlo {
 
 namespace {
-constexpr int kDefaultPort = 3128;
+constexpr int kDefaultPort = int(Param::defaultNumber(Param::ProxyPort));
 }
 
 TDlgProxy::TDlgProxy(QWidget *parent) : QDialog(parent) {
@@ -96,9 +96,9 @@ void TDlgProxy::accept() {
 }
 
 void TDlgProxy::loadFrom(const TDM &dm) {
-    m_enabled->setChecked(dm.GetBoolParamByID(Param::ProxyEnabled, false));
+    m_enabled->setChecked(dm.GetBoolParamByID(Param::ProxyEnabled));
     m_server->setText(dm.GetStrParamByID(Param::ProxyServer, m_server->text()));
-    m_port->setText(QString::number(dm.GetIntParamByID(Param::ProxyPort, kDefaultPort)));
+    m_port->setText(QString::number(dm.GetIntParamByID(Param::ProxyPort)));
     m_user->setText(dm.GetStrParamByID(Param::ProxyUser, m_user->text()));
     m_password->setText(readProxyPassword(dm));
     updateEnabled();

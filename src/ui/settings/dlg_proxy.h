@@ -24,7 +24,7 @@ public:
     // settings store (DbError) reach the caller.
     void saveTo(TDM &dm) const;
 
-    // The port text as stored: its number, or 3128 when it is not one.
+    // The port text as stored: its number, or the setting's default when it is not one.
     static int portFromText(const QString &text);
     // Shown by "OK" for a port number outside 1 to 65535.
     static QString portErrorText();

@@ -12,6 +12,7 @@
 #include "db/parameters.h"
 #include "db/tdm.h"
 
+#include "settings/dialog_common.h"
 #include "settings/dlg_auto_update.h"
 #include "settings/dlg_internal_curse.h"
 #include "settings/dlg_price_hint.h"
@@ -31,6 +32,7 @@
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QScreen>
+#include <QSignalBlocker>
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTabWidget>
@@ -365,7 +367,7 @@ void TVexloFormMain::readBounds() {
         top = m_dm.GetIntParamByID(Param::MainWindowTop, designTop);
         width = m_dm.GetIntParamByID(Param::MainWindowWidth, kDesignWidth);
         left = m_dm.GetIntParamByID(Param::MainWindowLeft, designLeft);
-        maximized = m_dm.GetBoolParamByID(Param::MainWindowMaximized, false);
+        maximized = m_dm.GetBoolParamByID(Param::MainWindowMaximized);
     } catch (...) {
         // No readable database: the design bounds.
     }
@@ -419,8 +421,8 @@ void TVexloFormMain::firstShowing() {
     int accountId = 0;
     QString accountName;
     try {
-        accountId = m_dm.GetIntParamByID(Param::AccountId, 0);
-        accountName = m_dm.GetStrParamByID(Param::AccountName, QString());
+        accountId = m_dm.GetIntParamByID(Param::AccountId);
+        accountName = m_dm.GetStrParamByID(Param::AccountName);
     } catch (...) {
     }
     if (accountId <= 0) {
@@ -441,9 +443,7 @@ void TVexloFormMain::firstShowing() {
     }
 
     setStatusPanelText(1, accountName);
-    m_dm.CursesDate = QDate::currentDate();
-    m_dm.TodayUSDCurse = 0;
-    m_dm.TodayEURCurse = 0;
+    m_dm.ForgetTodayCurses();
     m_dm.CheckDatabase();
     m_dm.TimerCheckUpdatesTimer();
     emit firstShowingDone();
@@ -484,7 +484,6 @@ void TVexloFormMain::closeEvent(QCloseEvent *event) {
             return;
         }
     }
-    m_dm.UseSearchIndex = m_actUseSearchIndex->isChecked();
     m_hintTimer.stop();
     event->accept();
 }
@@ -632,12 +631,22 @@ void TVexloFormMain::cmdAskQuestion() {
 }
 
 void TVexloFormMain::cmdToggleOpenSavedWindows() {
-    m_dm.FOpenSavedWindows = !m_dm.FOpenSavedWindows;
+    try {
+        m_dm.SetOpenSavedWindows(!m_dm.FOpenSavedWindows);
+    } catch (const DbError &e) {
+        showSettingsSaveError(this, e);
+    }
     m_actOpenSavedWindows->setChecked(m_dm.FOpenSavedWindows);
 }
 
 void TVexloFormMain::cmdUseSearchIndex(bool checked) {
-    m_dm.UseSearchIndex = checked;
+    try {
+        m_dm.SetUseSearchIndex(checked);
+    } catch (const DbError &e) {
+        showSettingsSaveError(this, e);
+        const QSignalBlocker blocker(m_actUseSearchIndex);
+        m_actUseSearchIndex->setChecked(m_dm.UseSearchIndex);
+    }
 }
 
 void TVexloFormMain::cmdProxy() {

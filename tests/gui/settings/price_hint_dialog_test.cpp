@@ -166,7 +166,9 @@ private slots:
 
     void untouchedMarginKeepsItsValue() {
         test::TempDataModule db;
-        db.dm().PriceHint.PriceHint1Addon = 7.125; // shown as "+ 7.13%"
+        TPriceHintSettings stored = db.dm().PriceHint;
+        stored.PriceHint1Addon = 7.125; // shown as "+ 7.13%"
+        db.dm().SetPriceHintSettings(stored);
         TDlgPriceHint d;
         d.loadFrom(db.dm().PriceHint);
         QCOMPARE(d.marginEdit(0)->text(), u"+ 7.13%"_s);

@@ -315,8 +315,7 @@ private slots:
     }
     void searchIndexItemFollowsTheSetting() {
         QFETCH(bool, stored);
-        // The data module stores its in-memory value when it ends.
-        DataModuleFixture f([stored](TDM &dm) { dm.UseSearchIndex = stored; });
+        DataModuleFixture f([stored](TDM &dm) { dm.SetUseSearchIndex(stored); });
         QCOMPARE(f.dm->UseSearchIndex, stored);
         TVexloFormMain w(*f.dm);
         QAction *item = action(w, "actUseSearchIndex");

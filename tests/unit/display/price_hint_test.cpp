@@ -98,12 +98,12 @@ TEST(PriceHint, DataModuleKeepsItsSettingsInSetting3000) {
         TDM dm{TDM::Options(o)};
         EXPECT_TRUE(dm.PriceHint.PriceHintEnabled2) << "the default when nothing is stored";
         EXPECT_EQ(dm.PriceHint.PriceHint2Descr, u"Цена 2"_s);
-        dm.TodayUSDCurse = 30;
-        dm.TodayEURCurse = 40;
+        dm.SetTodayCurses(30, 40);
         EXPECT_FALSE(dm.GetUniPriceHint(100, 0, 0, false).isEmpty());
-        dm.PriceHint.PriceHint1Descr = u"Розница, \"А\""_s;
-        dm.PriceHint.PriceHintEnabled3 = false;
-        dm.SavePriceHintSettings();
+        TPriceHintSettings changed = dm.PriceHint;
+        changed.PriceHint1Descr = u"Розница, \"А\""_s;
+        changed.PriceHintEnabled3 = false;
+        dm.SetPriceHintSettings(changed);
     }
     TDM dm{TDM::Options(o)};
     EXPECT_EQ(dm.PriceHint.PriceHint1Descr, u"Розница, \"А\""_s);

@@ -4,10 +4,10 @@
 #include "test_support.h"
 
 #include "db/schema.h"
+#include "db/schema_upgrade.h"
 #include "db/sqlite_connection.h"
 #include "db/tdm.h"
 #include "search/index_build.h"
-#include "search/index_schema.h"
 #include "search/search_query.h"
 #include "search/unicode_like.h"
 #include "search_worker_support.h"

@@ -1,8 +1,9 @@
 #pragma once
-// The one transaction of a recalculation step. The step begins it, commits it when every write
-// went through, and otherwise leaves it to the destructor, which rolls back whatever the step
-// wrote, so that a failure in the middle never leaves half a step in the file or a transaction
-// open on the shared connection.
+// The one transaction of a step that writes several statements (a recalculation step, an edit
+// of a specification, the price rules' "Применить"). The step begins it, commits it when every
+// write went through, and otherwise leaves it to the destructor, which rolls back whatever the
+// step wrote, so that a failure in the middle never leaves half a step in the file or a
+// transaction open on the shared connection.
 
 #include <QStringView>
 

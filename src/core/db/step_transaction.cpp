@@ -1,6 +1,6 @@
 #include "step_transaction.h"
 
-#include "db/sqlite_connection.h"
+#include "sqlite_connection.h"
 
 using namespace Qt::StringLiterals;
 

@@ -16,10 +16,10 @@ enum class IndexTablesState {
 
 // Called once the data module has opened an existing file. Each full-text table whose stored
 // definition differs from the current one is dropped and created again; the index build's own
-// bookkeeping (sindex_source_pitem, sindex_source_item, sindex_source_stamp, when the file has
-// them) is emptied, so that the next build derives and inserts every row. All of it happens in
-// one transaction; a file that cannot be changed keeps everything as it was. A missing table
-// is not created here. Never throws.
+// bookkeeping (the tables of indexBuildTables() in schema.h, when the file has them) is emptied, so
+// that the next build derives and inserts every row. All of it happens in one transaction; a file
+// that cannot be changed keeps everything as it was. A missing table is not created here. Never
+// throws.
 IndexTablesState upgradeSearchIndexTables(SqliteConnection &db);
 
 } // namespace vexlo

@@ -1,7 +1,7 @@
-#include "index_schema.h"
+#include "schema_upgrade.h"
 
-#include "db/schema.h"
-#include "db/sqlite_connection.h"
+#include "schema.h"
+#include "sqlite_connection.h"
 
 #include <QLoggingCategory>
 #include <QString>
@@ -16,10 +16,6 @@ namespace vexlo {
 namespace {
 
 Q_LOGGING_CATEGORY(lcIndexSchema, "vexlo.search", QtWarningMsg)
-
-// The index build's record of what each index row was made from.
-const QStringList kBuildMarks = {u"sindex_source_pitem"_s, u"sindex_source_item"_s,
-                                 u"sindex_source_stamp"_s};
 
 // Definitions compared as SQLite keeps them, without regard to letter case or blanks.
 QString normalized(const QString &sql) {
@@ -41,6 +37,7 @@ IndexTablesState upgradeSearchIndexTables(SqliteConnection &db) {
     try {
         QStringList stale;
         QStringList staleStatements;
+        const QStringList buildMarks = indexBuildTables();
         QStringList marks;
         {
             Statement st = db.prepare(u"select name, sql from sqlite_master where type = 'table'");
@@ -53,7 +50,7 @@ IndexTablesState upgradeSearchIndexTables(SqliteConnection &db) {
                         stale.append(name);
                         staleStatements.append(current);
                     }
-                } else if (kBuildMarks.contains(name)) {
+                } else if (buildMarks.contains(name)) {
                     marks.append(name);
                 }
             }
