@@ -155,8 +155,12 @@ TVexloFormMain::TVexloFormMain(TDM &dm, WindowRegistry kinds, QWidget *parent)
         m_closeAfterRun = false;
         QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
     });
-    // After the first download the catalogue window is to open when no tab is open; the
-    // catalogue window is not part of the program yet, so the request has nothing to open.
+    // After the first download the catalogue window opens when no tab is open (nothing
+    // opens while the catalogue window is not built).
+    connect(&m_dm, &TDM::openCatalogRequested, this, [this] {
+        if (m_tabs->count() == 0)
+            NewCatalogForm();
+    });
 }
 
 TVexloFormMain::~TVexloFormMain() {
@@ -502,8 +506,13 @@ void TVexloFormMain::closeEvent(QCloseEvent *event) {
     // An update run writes on our connection: the window stays until it has stopped.
     if (m_dm.updateRunActive()) {
         event->ignore();
-        if (m_closeAfterRun || !askStopRunToClose() || !m_dm.updateRunActive())
+        if (m_closeAfterRun || !askStopRunToClose())
             return;
+        if (!m_dm.updateRunActive()) {
+            // The run ended while the question was up: nothing to wait for.
+            QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+            return;
+        }
         m_closeAfterRun = true;
         m_updatePanel->UpdateStatus(m_updatePanel->progressBar()->value(),
                                     u"Остановка обновления ..."_s, false);

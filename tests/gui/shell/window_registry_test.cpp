@@ -322,6 +322,20 @@ private slots:
             QCOMPARE(kindWindow(window)->refreshes, 1);
     }
 
+    void firstDownloadOpensTheCatalogueWhenNoTabIsOpen() {
+        DataModuleFixture f;
+        TVexloFormMain w(*f.dm, builtProgramKinds(*f.dm));
+        emit f.dm->openCatalogRequested();
+        QCOMPARE(w.tabs()->count(), 1);
+        QCOMPARE(tabWindowOf(w.tabs()->widget(0))->formType(), u"TFormCatalog"_s);
+        emit f.dm->openCatalogRequested();
+        QCOMPARE(w.tabs()->count(), 1);
+        // Without the catalogue window in the program nothing opens.
+        TVexloFormMain plain(*f.dm);
+        emit f.dm->openCatalogRequested();
+        QCOMPARE(plain.tabs()->count(), 0);
+    }
+
     void newsGoesThroughTheRegistry() {
         DataModuleFixture f;
         TVexloFormMain w(*f.dm);
