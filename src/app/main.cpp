@@ -18,6 +18,8 @@
 #include <QApplication>
 #include <QMessageBox>
 
+#include <optional>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -53,6 +55,10 @@ int main(int argc, char **argv) {
         return vexlo::askCurses(usd, eur, QApplication::activeWindow());
     };
     const vexlo::LocationFolders folders = options.folders;
+    // The single-instance lock is declared before the data module so that it is released
+    // only after the data module has ended: that waits for an update run still writing and
+    // closes the database, and no second instance may open the file before then.
+    std::optional<vexlo::platform::SingleInstance> instance;
     vexlo::TDM dm(std::move(options));
     dm.FOpenAfterUpdate = false;
     // Network workers find a proxy password kept in the keyring through this.
@@ -64,12 +70,12 @@ int main(int argc, char **argv) {
         accountId = dm.GetIntParamByID(vexlo::Param::AccountId);
     } catch (...) {
     }
-    vexlo::platform::SingleInstance instance(u"Morvane_Vexlo_"_s + QString::number(accountId));
-    if (!instance.claim()) {
+    instance.emplace(u"Morvane_Vexlo_"_s + QString::number(accountId));
+    if (!instance->claim()) {
         QMessageBox box(QMessageBox::NoIcon, kAppTitle, u"Приложение уже запущено"_s,
                         QMessageBox::Ok);
         box.exec();
-        instance.wakeRunning();
+        instance->wakeRunning();
         return 0;
     }
 
@@ -78,7 +84,7 @@ int main(int argc, char **argv) {
 
     vexlo::TVexloFormMain window(dm);
     window.setSupportAddress(vexlo::readSupportAddress(folders));
-    QObject::connect(&instance, &vexlo::platform::SingleInstance::wakeUpRequested, &window,
+    QObject::connect(&*instance, &vexlo::platform::SingleInstance::wakeUpRequested, &window,
                      &vexlo::TVexloFormMain::wakeUp);
 
     const QString screenshot = qEnvironmentVariable("VEXLO_SCREENSHOT");

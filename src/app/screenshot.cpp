@@ -45,6 +45,8 @@ constexpr DialogView kDialogViews[] = {
     {"internal-rate", "actInternalCurse"},
     {"price-hint", "actPriceHint"},
     {"optimize", "actOptimize"},
+    // Without a mail program set up (as under the screenshot's X server): the address box.
+    {"ask-question", "actAskQuestion"},
 };
 
 // Waits for the modal window the command opens, saves it once it has settled, closes it and
@@ -105,6 +107,16 @@ bool scheduleScreenshot(const QString &request, TVexloFormMain &window, TDM &dm)
                          [&dm, path] { scheduleGridScreenshot(dm, path); });
         return true;
     }
+    if (name == u"stop-update") {
+        // Closing the window while a first full update works: the question whether to stop.
+        QObject::connect(&window, &TVexloFormMain::firstShowingDone, &window, [&window, &dm, path] {
+            if (!dm.inUpdateMode())
+                dm.UpdateDB2(true, true, true, true);
+            QTimer::singleShot(300, &window, &QWidget::close);
+            saveModalWhenShown(window, path);
+        });
+        return true;
+    }
     for (const DialogView &view : kDialogViews) {
         if (name != QLatin1StringView(view.name))
             continue;
@@ -119,8 +131,8 @@ bool scheduleScreenshot(const QString &request, TVexloFormMain &window, TDM &dm)
         return true;
     }
     std::fprintf(stderr,
-                 "screenshot: unknown view \"%s\" (known: main, update, grid, proxy, "
-                 "internal-rate, price-hint, optimize)\n",
+                 "screenshot: unknown view \"%s\" (known: main, update, stop-update, grid, proxy, "
+                 "internal-rate, price-hint, optimize, ask-question)\n",
                  qPrintable(name));
     return false;
 }

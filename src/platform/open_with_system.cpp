@@ -1,6 +1,8 @@
 #include "open_with_system.h"
 
 #include <QDesktopServices>
+#include <QProcess>
+#include <QStandardPaths>
 
 namespace vexlo::platform {
 
@@ -19,6 +21,40 @@ bool isOpenableUrl(const QUrl &url) {
 
 bool openWithSystem(const QUrl &url) {
     if (!isOpenableUrl(url))
+        return false;
+    return QDesktopServices::openUrl(url);
+}
+
+namespace {
+
+// Whether the XDG handler table names a program for mailto links; true when there is no such
+// table to ask (the desktop's own opener then decides).
+bool mailHandlerKnown() {
+#if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
+    const QString xdgMime = QStandardPaths::findExecutable(QStringLiteral("xdg-mime"));
+    if (xdgMime.isEmpty())
+        return true;
+    QProcess query;
+    query.start(xdgMime, {QStringLiteral("query"), QStringLiteral("default"),
+                          QStringLiteral("x-scheme-handler/mailto")});
+    if (!query.waitForFinished(5000)) {
+        query.kill();
+        query.waitForFinished(1000);
+        return true;
+    }
+    return !query.readAllStandardOutput().trimmed().isEmpty();
+#else
+    return true;
+#endif
+}
+
+} // namespace
+
+bool openMailWithSystem(const QUrl &url) {
+    if (url.scheme().compare(QLatin1StringView("mailto"), Qt::CaseInsensitive) != 0 ||
+        !isOpenableUrl(url))
+        return false;
+    if (!mailHandlerKnown())
         return false;
     return QDesktopServices::openUrl(url);
 }

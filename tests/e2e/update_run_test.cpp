@@ -70,11 +70,17 @@ protected:
         std::reverse(lines.begin(), lines.end());
         return lines;
     }
-    void expectEqualToPublisher(const ServedDataSet &data) {
+    // `withRates` false: the update check that follows the end of update mode has added
+    // today's rates, which the publisher does not have.
+    void expectEqualToPublisher(const ServedDataSet &data, bool withRates = true) {
         const QString reference = folder.file(u"reference.db"_s);
         server::dumpClientTables(data.dataDir(), reference);
-        for (const auto &[table, columns] : kCompared)
-            EXPECT_EQ(test::differingRows(db, reference, table, columns), 0) << table.toStdString();
+        for (const auto &[table, columns] : kCompared) {
+            if (withRates || table != u"mn_curse") {
+                EXPECT_EQ(test::differingRows(db, reference, table, columns), 0)
+                    << table.toStdString();
+            }
+        }
         EXPECT_GT(test::queryInt(db, u"select count(*) from zx_pitem"_s), 0);
     }
 
@@ -217,4 +223,93 @@ TEST_F(UpdateRunTest, KilledWhileApplyingLeavesASoundDatabase) {
     auto dm = dataModule(url(data));
     run(*dm);
     expectEqualToPublisher(data);
+}
+
+namespace {
+
+// Asks the run to stop as soon as it reports `line`; returns the connection to undo.
+QMetaObject::Connection stopAt(TDM &dm, const QString &line) {
+    return QObject::connect(&dm, &TDM::updateStatus, [&dm, line](int, const QString &c, bool) {
+        if (c == line)
+            dm.stopUpdateRun();
+    });
+}
+
+// Runs the pending recomputation the next update check would start, to its end, once the
+// update mode of the last run is over.
+bool finishPending(TDM &dm) {
+    EXPECT_TRUE(test::waitUntil([&] { return !dm.inUpdateMode(); }, 30'000));
+    bool ended = false;
+    auto c = QObject::connect(&dm, &TDM::updateRunEnded, [&] { ended = true; });
+    const bool started = dm.FinishPendingRecomputation();
+    if (started) {
+        EXPECT_TRUE(test::waitUntil([&] { return ended; }, 120'000));
+    }
+    QObject::disconnect(c);
+    return started;
+}
+
+const QString kStopped = u"Обновление остановлено по просьбе пользователя"_s;
+const QString kPendingMark = u"select count(*) from zx_params where ID = 1104 and PVAL = 1"_s;
+
+} // namespace
+
+// Stopped before the answer came: no request goes out, nothing changes, and the next run
+// receives everything.
+TEST_F(UpdateRunTest, StoppedBeforeTheAnswerNothingIsApplied) {
+    ServedDataSet data(2000);
+    auto dm = dataModule(url(data));
+    auto c = stopAt(*dm, u"Получение списка обновлений ..."_s);
+    const QStringList lines = run(*dm);
+    QObject::disconnect(c);
+    ASSERT_GE(lines.size(), 3);
+    EXPECT_EQ(lines[lines.size() - 3], kStopped) << lines.join(u'\n').toStdString();
+    EXPECT_FALSE(lines.contains(u"Удаление устаревших данных"_s));
+    EXPECT_EQ(dm->LastRunResult, TDM::RunResult::Done) << "a stop is not a server failure";
+    EXPECT_TRUE(data.logLines().filter(u"getupdates"_s).isEmpty());
+    EXPECT_EQ(test::queryInt(db, u"select count(*) from zx_pitem"_s), 0);
+    EXPECT_EQ(dm->GetIntParamByID(Param::CatalogPackageNo, 0), 0);
+    EXPECT_EQ(test::queryInt(db, kPendingMark), 0);
+    EXPECT_FALSE(finishPending(*dm)) << "nothing is owed";
+
+    run(*dm);
+    expectEqualToPublisher(data, false);
+}
+
+// Stopped once the answer is applied: the answer stays (it was committed as a whole), the
+// recomputation steps after the stop are left out and owed, and the next check finishes them.
+TEST_F(UpdateRunTest, StoppedAfterTheApplyTheRecomputationStaysOwed) {
+    ServedDataSet data(2000);
+    auto dm = dataModule(url(data));
+    auto c = stopAt(*dm, u"Удаление устаревших данных"_s);
+    const QStringList lines = run(*dm);
+    QObject::disconnect(c);
+    EXPECT_TRUE(lines.contains(kStopped)) << lines.join(u'\n').toStdString();
+    EXPECT_FALSE(lines.contains(u"Пересчет цен позиций из прайс листов"_s));
+    EXPECT_GT(dm->GetIntParamByID(Param::CatalogPackageNo, 0), 0);
+    EXPECT_GT(test::queryInt(db, u"select count(*) from zx_pitem where UNIPRICE is null"_s), 0);
+    EXPECT_EQ(test::queryInt(db, kPendingMark), 1);
+
+    ASSERT_TRUE(finishPending(*dm));
+    EXPECT_EQ(test::queryInt(db, u"select count(*) from zx_pitem where UNIPRICE is null"_s), 0);
+    EXPECT_GT(test::queryInt(db, u"select count(*) from sindex_pitem"_s), 0);
+    EXPECT_EQ(test::queryInt(db, kPendingMark), 0);
+    expectEqualToPublisher(data, false);
+}
+
+// A recomputation run (no server contact) stopped between its steps leaves its remaining
+// steps owed too, though no answer was applied.
+TEST_F(UpdateRunTest, StoppedRecomputationIsOwed) {
+    ServedDataSet data(1000);
+    auto dm = dataModule(url(data));
+    run(*dm);
+    ASSERT_EQ(test::queryInt(db, kPendingMark), 0);
+    auto c = stopAt(*dm, u"Удаление устаревших данных"_s);
+    const QStringList lines = run(*dm, false);
+    QObject::disconnect(c);
+    EXPECT_TRUE(lines.contains(kStopped)) << lines.join(u'\n').toStdString();
+    EXPECT_FALSE(lines.contains(u"Пересчет цен в каталоге"_s));
+    EXPECT_EQ(test::queryInt(db, kPendingMark), 1);
+    ASSERT_TRUE(finishPending(*dm));
+    EXPECT_EQ(test::queryInt(db, kPendingMark), 0);
 }

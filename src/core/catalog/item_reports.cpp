@@ -119,7 +119,7 @@ QStringList positionErrorReportItems(const PositionErrorReport &report) {
 QueuedReport submitErrorReport(SqliteConnection &db, SettingsStore &settings, const QString &email,
                                const QStringList &items) {
     const QueuedReport row =
-        queueReport(db, settings.GetIntParamByID(Param::AccountId, 0), email, items);
+        queueReport(db, settings.GetIntParamByID(Param::AccountId), email, items);
     if (!email.isEmpty())
         settings.SetStrParamByID(Param::ReportEmail, email);
     return row;

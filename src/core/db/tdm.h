@@ -115,6 +115,9 @@ public:
     // Empty when the last update check got an answer of the expected form; else the reason.
     QString LastCheckFailure;
     bool updateRunActive() const { return m_updateWorker != nullptr; }
+    // Asks the running update run to stop at its next safe point (between two steps; a
+    // transfer is aborted). updateRunEnded follows as after any run. False when none runs.
+    bool stopUpdateRun();
     // Starts a recomputation run (no server contact) when an applied answer still waits for
     // its recomputation and no run is under way; returns whether it started one. The update
     // check routine calls it, so the program's start and every check finish such a debt.

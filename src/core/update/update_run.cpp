@@ -48,6 +48,13 @@ bool TDM::UpdateDB2(bool RecieveData, bool ReculcPItem, bool ReculcItem, bool Re
     return true;
 }
 
+bool TDM::stopUpdateRun() {
+    if (!m_updateWorker)
+        return false;
+    m_updateWorker->requestStop();
+    return true;
+}
+
 void TDM::UpdateDB2Finished() {
     m_updateWorker = nullptr;
     m_skipPendingOnce = recomputationPending(Connection);

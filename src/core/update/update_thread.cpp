@@ -38,7 +38,7 @@ void TUpdateThread::reportProgress(qint64 done, qint64 total, bool replaceCommen
 }
 
 QString TUpdateThread::checkClientVersion() {
-    const RequestHooks hooks = reportingHooks(DownloadProgress::PercentOnly);
+    const RequestHooks hooks = reportingHooks(DownloadProgress::PercentOnly, true);
     const QString url =
         serverAddress(ServerUrl, u"/zx2/check_client_ver3.php"_s + clientVersionQuery(UserId));
     const RequestOutcome r = performRequest(RequestKind::ClientVersionCheck, url, Proxy, hooks);
@@ -54,7 +54,7 @@ QByteArray TUpdateThread::requestPackage() {
                                      updateQuery(settings.GetIntParamByID(Param::AccountId),
                                                  settings.GetIntParamByID(Param::CatalogPackageNo),
                                                  lists, generateOpKey()));
-    const RequestHooks hooks = reportingHooks(DownloadProgress::PercentAndSize);
+    const RequestHooks hooks = reportingHooks(DownloadProgress::PercentAndSize, true);
     RequestOutcome r = performRequest(RequestKind::UpdatePackage, url, Proxy, hooks);
     m_packageAnswered = r.ok;
     return r.ok ? std::move(r.body) : r.lastError.toUtf8();
@@ -68,6 +68,11 @@ bool recomputationPending(SqliteConnection &db) {
     } catch (const DbError &) {
         return false;
     }
+}
+
+void markRecomputationPending(SqliteConnection &db) {
+    db.exec(u"insert or replace into zx_params (ID,PVAL) values ("_s +
+            QString::number(Param::RecomputationPending) + u",1)"_s);
 }
 
 void clearRecomputationPending(SqliteConnection &db) {
@@ -163,39 +168,48 @@ void TUpdateThread::execute() {
         return done;
     };
 
+    // A stop request is honoured between steps: a transfer under way is aborted, a step that
+    // has begun runs to its end (each one commits or rolls back as a whole), and the steps
+    // after it are left out.
+    Stopped = false;
     bool apply = false;
-    if (RecieveData) {
+    if (RecieveData && !stopRequested()) {
         reportProgress(0, 0, false, u"Клиентское приложение ... проверка обновлений"_s);
         const QString version = checkClientVersion();
         const bool newerClient = version.left(14) == u"Response: new ";
         if (newerClient)
             noteFailure(Outcome::StepFailed, u"the server requires a newer client"_s);
-        if (!newerClient) {
+        if (!newerClient && !stopRequested()) {
             reportProgress(0, 0, true, u"Клиентское приложение ... последняя версия"_s);
             reportProgress(0, 0, false, u"Получение списка обновлений ..."_s);
             QByteArray answer;
             step("package request", [&] { answer = requestPackage(); });
-            // A proper answer is a package ("##...") or the server's word that nothing waits
-            // ("Response: ..."); an error message in its place means no answer came.
-            if (!m_packageAnswered)
-                noteFailure(Outcome::ServerFailed,
-                            u"no answer to the package request: "_s + QString::fromUtf8(answer));
-            else if (!answer.startsWith("##") && !answer.startsWith("Response: "))
-                noteFailure(Outcome::ServerFailed,
-                            u"the package request got an answer of unknown form"_s);
-            if (answer.size() > 2 && answer.startsWith("##")) {
-                reportProgress(0, 0, true,
-                               u"Получение списка обновлений ... установка обновлений"_s);
-                apply = true;
-                step("package application", [&] {
-                    applyUpdateAnswer(*Connection, answer, report, m_requestedPriceLists);
-                });
+            if (stopRequested()) {
+                // Whatever came is not applied (the server sends it again next time), and a
+                // transfer aborted by the stop is no fault of the server's.
             } else {
-                reportProgress(0, 0, true,
-                               u"Получение списка обновлений ... обновлений не найдено"_s);
+                // A proper answer is a package ("##...") or the server's word that nothing
+                // waits ("Response: ..."); an error message in its place means no answer came.
+                if (!m_packageAnswered)
+                    noteFailure(Outcome::ServerFailed, u"no answer to the package request: "_s +
+                                                           QString::fromUtf8(answer));
+                else if (!answer.startsWith("##") && !answer.startsWith("Response: "))
+                    noteFailure(Outcome::ServerFailed,
+                                u"the package request got an answer of unknown form"_s);
+                if (answer.size() > 2 && answer.startsWith("##")) {
+                    reportProgress(0, 0, true,
+                                   u"Получение списка обновлений ... установка обновлений"_s);
+                    apply = true;
+                    step("package application", [&] {
+                        applyUpdateAnswer(*Connection, answer, report, m_requestedPriceLists);
+                    });
+                } else {
+                    reportProgress(0, 0, true,
+                                   u"Получение списка обновлений ... обновлений не найдено"_s);
+                }
             }
         }
-    } else {
+    } else if (!RecieveData) {
         apply = true;
     }
 
@@ -208,27 +222,43 @@ void TUpdateThread::execute() {
         const bool items = ReculcItem || pending;
         const bool index = ReculcSearchIndex || (pending && SearchIndexInUse);
         bool allDone = true;
-        reportProgress(0, 0, false, u"Удаление устаревших данных"_s);
-        allDone &= step("deletion of unwanted columns", [this] { deleteUnwantedColumns(); });
-        if (positions) {
-            reportProgress(0, 0, false, u"Пересчет цен позиций из прайс листов"_s);
-            allDone &= step("position prices", [&] {
-                vexlo::ReculcPItem(*Connection, CurrencyIndex, CurrencyIndexAddon, report);
-            });
-        }
-        if (items) {
-            reportProgress(0, 0, false, u"Пересчет цен в каталоге"_s);
-            allDone &= step("catalogue prices", [&] { vexlo::ReculcItem(*Connection, report); });
-        }
-        if (index) {
-            reportProgress(0, 0, false, u"Обновление поискового индекса"_s);
-            allDone &= step("search index", [&] { buildSearchIndex(*Connection, report); });
-        }
-        if (pending && allDone)
+        bool owedLeft = false;
+        // Runs an owed step unless a stop was asked for, in which case it stays owed.
+        auto owed = [&](bool wanted, const QString &comment, const char *name,
+                        const std::function<void()> &fn) {
+            if (!wanted || owedLeft)
+                return;
+            if (stopRequested()) {
+                owedLeft = true;
+                return;
+            }
+            reportProgress(0, 0, false, comment);
+            allDone &= step(name, fn);
+        };
+        owed(true, u"Удаление устаревших данных"_s, "deletion of unwanted columns",
+             [this] { deleteUnwantedColumns(); });
+        owed(positions, u"Пересчет цен позиций из прайс листов"_s, "position prices",
+             [&] { vexlo::ReculcPItem(*Connection, CurrencyIndex, CurrencyIndexAddon, report); });
+        owed(items, u"Пересчет цен в каталоге"_s, "catalogue prices",
+             [&] { vexlo::ReculcItem(*Connection, report); });
+        owed(index, u"Обновление поискового индекса"_s, "search index",
+             [&] { buildSearchIndex(*Connection, report); });
+        if (owedLeft) {
+            // The steps left out are owed to the next run: the update check that follows
+            // the next start finishes them.
+            if (!pending)
+                step("mark of the pending recomputation",
+                     [this] { markRecomputationPending(*Connection); });
+        } else if (pending && allDone) {
             step("end of the pending recomputation",
                  [this] { clearRecomputationPending(*Connection); });
+        }
     }
 
+    if (stopRequested()) {
+        Stopped = true;
+        reportProgress(0, 0, false, u"Обновление остановлено по просьбе пользователя"_s);
+    }
     reportProgress(1, 1, false, QString(74, u'-'));
     const qint64 seconds = std::llround(double(clock.elapsed()) / 1000.0);
     reportProgress(1, 1, false, u"Завершено, "_s + QLocale().toString(seconds) + u"c"_s);

@@ -43,6 +43,9 @@ public:
     enum class Outcome { Done, StepFailed, ServerFailed };
     Outcome RunOutcome = Outcome::Done;
     QStringList FailureReasons;
+    // The run ended early because a stop was asked for (requestStop): what was left out is
+    // either not applied at all or marked as an owed recomputation.
+    bool Stopped = false;
 
     // The update run's own delivery rule: a new percentage or a new non-empty comment.
     void reportProgress(qint64 done, qint64 total, bool replaceComment = false,
@@ -67,6 +70,7 @@ private:
 // Whether an applied answer still waits for its complete recomputation (setting 1104), and
 // the end of that wait. Reading fails quietly: an unreadable mark counts as not set.
 bool recomputationPending(SqliteConnection &db);
+void markRecomputationPending(SqliteConnection &db);
 void clearRecomputationPending(SqliteConnection &db);
 
 // The price columns whose positions the user does not want: every column of a price list not

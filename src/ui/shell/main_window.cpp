@@ -3,10 +3,14 @@
 #include "form_news.h"
 #include "news_view.h"
 #include "saved_windows.h"
+#include "status_panel.h"
 #include "support_address.h"
+#include "swapping_tabs.h"
 #include "tab_window.h"
 #include "update_panel.h"
+#include "wait_cursor.h"
 #include "window_bounds.h"
+#include "window_tabs.h"
 
 #include "db/maintenance.h"
 #include "db/parameters.h"
@@ -31,6 +35,8 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QProgressBar>
+#include <QPushButton>
 #include <QScreen>
 #include <QSignalBlocker>
 #include <QStatusBar>
@@ -49,21 +55,10 @@ namespace {
 
 constexpr int kDesignWidth = 814;
 constexpr int kDesignHeight = 617;
-constexpr int kPanelWidth = 150;
-constexpr int kPanel0Reserve = 480; // panel 0 takes the status bar's width minus this
 constexpr int kHintTimerMs = 500;
 constexpr int kHintPadding = 18;
 
 const QString kAppTitle = u"Morvane Vexlo"_s;
-
-// Shows the hourglass while a window is being built.
-class WaitCursor {
-public:
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-    WaitCursor(const WaitCursor &) = delete;
-    WaitCursor &operator=(const WaitCursor &) = delete;
-};
 
 QAction *addCommand(QMenu *menu, const QString &text, const char *objectName) {
     QAction *action = menu->addAction(text);
@@ -88,7 +83,11 @@ QAction *addHiddenCommand(QMenu *menu, const QString &text, const char *objectNa
 } // namespace
 
 TVexloFormMain::TVexloFormMain(TDM &dm, QWidget *parent)
-    : QMainWindow(parent), m_dm(dm), m_supportAddress(QString::fromUtf16(kDefaultSupportAddress)) {
+    : TVexloFormMain(dm, programWindowKinds(dm), parent) {}
+
+TVexloFormMain::TVexloFormMain(TDM &dm, WindowRegistry kinds, QWidget *parent)
+    : QMainWindow(parent), m_dm(dm), m_supportAddress(QString::fromUtf16(kDefaultSupportAddress)),
+      m_openMail(platform::openMailWithSystem) {
     setObjectName(u"TVexloFormMain"_s);
     setWindowTitle(u"Morvane Vexlo 1.7.7.5: База прайс листов поставщиков компьютерных "
                    u"комплектующих"_s);
@@ -97,10 +96,10 @@ TVexloFormMain::TVexloFormMain(TDM &dm, QWidget *parent)
     auto *layout = new QVBoxLayout(central);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    m_tabs = new QTabWidget(central);
+    m_tabs = new SwappingTabWidget(central);
+    m_windows = std::make_unique<WindowTabs>(*m_tabs, std::move(kinds));
     m_tabs->setObjectName(u"tabs"_s);
     m_tabs->setTabsClosable(true);
-    m_tabs->setMovable(true);
     m_tabs->setUsesScrollButtons(true);
     m_tabs->tabBar()->setMouseTracking(true);
     m_tabListButton = new QToolButton(m_tabs);
@@ -150,8 +149,20 @@ TVexloFormMain::TVexloFormMain(TDM &dm, QWidget *parent)
     connect(&m_dm, &TDM::updateStatus, this, &TVexloFormMain::UpdateStatus);
     connect(&m_dm, &TDM::updateModeLeft, this, [this] { DisableUpdateMode(true); });
     connect(&m_dm, &TDM::statusPanelChanged, this, &TVexloFormMain::setStatusPanelText);
-    // After the first download the catalogue window is to open when no tab is open; the
-    // catalogue window is not part of the program yet, so the request has nothing to open.
+    // A close that waited for the update run to stop goes on once the run has ended (posted,
+    // so the data module finishes its own handling of the end first).
+    connect(&m_dm, &TDM::updateRunEnded, this, [this] {
+        if (!m_closeAfterRun)
+            return;
+        m_closeAfterRun = false;
+        QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+    });
+    // After the first download the catalogue window opens when no tab is open (nothing
+    // opens while the catalogue window is not built).
+    connect(&m_dm, &TDM::openCatalogRequested, this, [this] {
+        if (m_tabs->count() == 0)
+            NewCatalogForm();
+    });
 }
 
 TVexloFormMain::~TVexloFormMain() {
@@ -164,13 +175,19 @@ TVexloFormMain::~TVexloFormMain() {
 void TVexloFormMain::createMenus() {
     QMenuBar *bar = menuBar();
 
+    // Commands that open windows take their state from the window registry; the others
+    // that wait for a window of their own are shown disabled.
     QMenu *data = bar->addMenu(u"Данные"_s);
-    addPendingCommand(data, u"Каталог"_s, "actCatalog");
+    addWindowCommand(data, u"Каталог"_s, "actCatalog", FormType::Catalog,
+                     [this] { NewCatalogForm(); });
     addHiddenCommand(data, u"Каталог2"_s, "actCatalog2");
-    addPendingCommand(data, u"Прайс листы"_s, "actPrices");
+    addWindowCommand(data, u"Прайс листы"_s, "actPrices", FormType::Prices,
+                     [this] { NewPricesForm(); });
     data->addSeparator();
-    addPendingCommand(data, u"Поиск в прайс листах"_s, "actPriceSearch");
+    addWindowCommand(data, u"Поиск в прайс листах"_s, "actPriceSearch", FormType::PricesSearch,
+                     [this] { NewSearchForm(); });
     addHiddenCommand(data, u"Поиск в прайс листах 2"_s, "actPriceSearch2");
+    // Starts the search of the active (or a new) catalogue window: it comes with that window.
     addPendingCommand(data, u"Поиск в каталоге"_s, "actCatalogSearch");
 
     QMenu *specs = bar->addMenu(u"Спецификации"_s);
@@ -190,7 +207,8 @@ void TVexloFormMain::createMenus() {
     QAction *proxy = addCommand(settings, u"Использование прокси"_s, "actProxy");
     connect(proxy, &QAction::triggered, this, &TVexloFormMain::cmdProxy);
     settings->addSeparator();
-    addPendingCommand(settings, u"Правила рассчета цены"_s, "actPriceRules");
+    addWindowCommand(settings, u"Правила рассчета цены"_s, "actPriceRules", FormType::PriceRules,
+                     [this] { cmdPriceRules(); });
     QAction *curse = addCommand(settings, u"Внутренний курс"_s, "actInternalCurse");
     connect(curse, &QAction::triggered, this, &TVexloFormMain::cmdInternalCurse);
     QAction *hint = addCommand(settings, u"Ценовая подсказка"_s, "actPriceHint");
@@ -214,11 +232,12 @@ void TVexloFormMain::createMenus() {
     addPendingCommand(service, u"Импорт настроек"_s, "actImportSettings");
 
     QMenu *exportMenu = bar->addMenu(u"Экспорт"_s);
-    addPendingCommand(exportMenu, u"Прайс"_s, "actExportPrice");
+    addWindowCommand(exportMenu, u"Прайс"_s, "actExportPrice", FormType::ExportPrice,
+                     [this] { cmdExportPrice(); });
 
     QMenu *support = bar->addMenu(u"Поддержка"_s);
-    connect(addCommand(support, u"Новости проекта"_s, "actNews"), &QAction::triggered, this,
-            [this] { ShowNews(); });
+    addWindowCommand(support, u"Новости проекта"_s, "actNews", FormType::News,
+                     [this] { ShowNews(); });
     connect(addCommand(support, u"Задать вопрос"_s, "actAskQuestion"), &QAction::triggered, this,
             &TVexloFormMain::cmdAskQuestion);
 
@@ -243,6 +262,14 @@ void TVexloFormMain::createMenus() {
     m_dataMenus = {data, specs, update, exportMenu, settings, support, service};
 }
 
+QAction *TVexloFormMain::addWindowCommand(QMenu *menu, const QString &text, const char *objectName,
+                                          const char16_t *formType, std::function<void()> handler) {
+    QAction *action = addCommand(menu, text, objectName);
+    action->setEnabled(m_windows->canOpen(QStringView(formType)));
+    connect(action, &QAction::triggered, this, std::move(handler));
+    return action;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Status bar and the hint for waiting updates
 
@@ -252,20 +279,25 @@ void TVexloFormMain::createStatusBar() {
     bar->setMouseTracking(true);
     bar->installEventFilter(this);
     for (int i = 0; i < StatusPanelCount; ++i) {
-        auto *label = new QLabel(bar);
-        label->setObjectName(u"statusPanel"_s + QString::number(i));
-        label->setFrameShape(QFrame::StyledPanel);
-        label->setFrameShadow(QFrame::Sunken);
-        label->setFixedWidth(kPanelWidth);
-        label->setMouseTracking(true);
-        label->installEventFilter(this);
-        bar->addWidget(label);
-        m_panels[size_t(i)] = label;
+        auto *panel = new StatusPanel(bar);
+        panel->setObjectName(u"statusPanel"_s + QString::number(i));
+        panel->setMouseTracking(true);
+        panel->installEventFilter(this);
+        // Panels 1 to 3 are as wide as their texts (in the font they are drawn with);
+        // panel 0 takes whatever they leave, down to nothing. In a window too narrow for
+        // them all they narrow and shorten their texts rather than overlap.
+        if (i == 0)
+            panel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        bar->addWidget(panel, i == 0 ? 1 : 0);
+        m_panels[size_t(i)] = panel;
     }
 }
 
 void TVexloFormMain::fitStatusPanels() {
-    m_panels[0]->setFixedWidth(std::max(0, statusBar()->width() - kPanel0Reserve));
+    // Placed at once, not at the next layout pass: the hint for waiting updates reads where
+    // panel 3 starts.
+    if (QLayout *layout = statusBar()->layout())
+        layout->activate();
 }
 
 QString TVexloFormMain::statusPanelText(int panel) const {
@@ -278,8 +310,9 @@ void TVexloFormMain::setStatusPanelText(int panel, const QString &text) {
     if (panel < 0 || panel >= StatusPanelCount)
         return;
     m_panels[size_t(panel)]->setText(text);
-    // The panels are narrow: a text that does not fit is readable in the tooltip.
+    // A text shortened to fit is readable in the tooltip.
     m_panels[size_t(panel)]->setToolTip(text);
+    fitStatusPanels();
 }
 
 void TVexloFormMain::createHintPanel() {
@@ -375,7 +408,14 @@ void TVexloFormMain::readBounds() {
         width = kDesignWidth;
         height = kDesignHeight;
     }
-    setGeometry(fitWindowBounds(QRect(left, top, width, height), screenRect));
+    // The screen the bounds were on, or the primary one when that monitor is gone.
+    QList<QRect> screens{screenRect};
+    for (QScreen *other : QGuiApplication::screens()) {
+        if (other != screen)
+            screens.append(other->geometry());
+    }
+    const QRect saved(left, top, width, height);
+    setGeometry(fitWindowBounds(saved, screens[screenForBounds(saved, screens)]));
     if (maximized)
         setWindowState(windowState() | Qt::WindowMaximized);
 }
@@ -397,7 +437,6 @@ void TVexloFormMain::storeBounds() {
 
 void TVexloFormMain::resizeEvent(QResizeEvent *event) {
     QMainWindow::resizeEvent(event);
-    fitStatusPanels();
     m_hintPanel->hide();
 }
 
@@ -449,7 +488,39 @@ void TVexloFormMain::firstShowing() {
     emit firstShowingDone();
 }
 
+bool TVexloFormMain::askStopRunToClose() {
+    QMessageBox box(QMessageBox::Question, kAppTitle,
+                    u"Идет обновление базы данных. Остановить обновление и закрыть программу?"_s,
+                    QMessageBox::Yes | QMessageBox::No, this);
+    box.setObjectName(u"stopRunQuestion"_s);
+    box.setInformativeText(u"Обновление остановится после текущего шага: полученные данные "
+                           u"либо будут установлены целиком, либо не будут установлены вовсе. "
+                           u"Программа закроется, как только обновление остановится."_s);
+    box.button(QMessageBox::Yes)->setText(u"Да"_s);
+    box.button(QMessageBox::No)->setText(u"Нет"_s);
+    box.setDefaultButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes;
+}
+
 void TVexloFormMain::closeEvent(QCloseEvent *event) {
+    // An update run writes on our connection: the window stays until it has stopped.
+    if (m_dm.updateRunActive()) {
+        event->ignore();
+        if (m_closeAfterRun || !askStopRunToClose())
+            return;
+        if (!m_dm.updateRunActive()) {
+            // The run ended while the question was up: nothing to wait for.
+            QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+            return;
+        }
+        m_closeAfterRun = true;
+        m_updatePanel->UpdateStatus(m_updatePanel->progressBar()->value(),
+                                    u"Остановка обновления ..."_s, false);
+        m_dm.stopUpdateRun();
+        emit closeDeferredForRun();
+        return;
+    }
+
     if (m_dm.Connection.isOpen() && m_dm.FOpenSavedWindows && m_savedWindows) {
         try {
             m_savedWindows->SaveOpenWindows(*this);
@@ -499,42 +570,79 @@ void TVexloFormMain::wakeUp() {
 // ---------------------------------------------------------------------------------------------
 // Tabs
 
+QTabWidget *TVexloFormMain::tabs() const {
+    return m_tabs;
+}
+
 int TVexloFormMain::addTabWindow(QWidget *window, const QString &caption) {
     WaitCursor wait;
-    const int index = m_tabs->addTab(window, caption);
-    m_tabs->setCurrentIndex(index);
-    window->show();
-    return index;
+    return m_windows->dock(window, caption);
 }
 
 bool TVexloFormMain::closeTab(int index) {
-    QWidget *widget = m_tabs->widget(index);
-    if (!widget)
-        return false;
-    if (TabWindow *window = tabWindowOf(widget); window && !window->canClose())
-        return false;
-    m_tabs->removeTab(index);
-    delete widget;
-    return true;
+    return m_windows->closeTab(index);
+}
+
+QWidget *TVexloFormMain::NewCatalogForm() {
+    return m_windows->open(FormType::Catalog);
+}
+
+QWidget *TVexloFormMain::NewPricesForm() {
+    return m_windows->open(FormType::Prices);
+}
+
+QWidget *TVexloFormMain::NewSearchForm() {
+    return m_windows->open(FormType::PricesSearch);
+}
+
+QWidget *TVexloFormMain::NewExportPriceForm() {
+    return m_windows->open(FormType::ExportPrice);
+}
+
+QWidget *TVexloFormMain::ShowConfig(int ID) {
+    if (FindConfigForm(ID))
+        return nullptr;
+    return m_windows->open(FormType::Config, WindowArgs::forKey(ID));
+}
+
+QWidget *TVexloFormMain::OpenPriceForm(int FPListID, int PitemId) {
+    QWidget *viewer = m_windows->find(FormType::Prices, FPListID);
+    if (viewer)
+        m_windows->activate(viewer);
+    else
+        viewer = m_windows->open(FormType::Prices, WindowArgs::forKey(FPListID));
+    if (TabWindow *window = tabWindowOf(viewer))
+        window->locate(PitemId);
+    return viewer;
 }
 
 TFormNews *TVexloFormMain::ShowNews() {
-    for (int i = m_tabs->count() - 1; i >= 0; --i) {
-        if (auto *news = qobject_cast<TFormNews *>(m_tabs->widget(i))) {
-            m_tabs->setCurrentIndex(i);
-            return news;
-        }
-    }
-    auto *news = new TFormNews(m_dm);
-    addTabWindow(news, u"Новости"_s);
-    return news;
+    return qobject_cast<TFormNews *>(m_windows->open(FormType::News));
+}
+
+bool TVexloFormMain::FindConfigForm(int ID) {
+    QWidget *found = m_windows->find(FormType::Config, ID);
+    if (!found)
+        return false;
+    tabWindowOf(found)->RefreshForm();
+    return m_windows->activate(found);
+}
+
+bool TVexloFormMain::FindExportPriceForm() {
+    return m_windows->activate(m_windows->find(FormType::ExportPrice));
+}
+
+bool TVexloFormMain::FindPriceRulesForm() {
+    return m_windows->activate(m_windows->find(FormType::PriceRules));
 }
 
 void TVexloFormMain::RefreshAllForms() {
-    for (int i = 0; i < m_tabs->count(); ++i) {
-        if (TabWindow *window = tabWindowOf(m_tabs->widget(i)))
-            window->RefreshForm();
-    }
+    m_windows->refreshAll();
+}
+
+void TVexloFormMain::RefreshConfigForm(int ID) {
+    if (QWidget *found = m_windows->find(FormType::Config, ID))
+        tabWindowOf(found)->refreshRows();
 }
 
 void TVexloFormMain::tabChanged(int index) {
@@ -627,7 +735,28 @@ void TVexloFormMain::cmdOptimize() {
 }
 
 void TVexloFormMain::cmdAskQuestion() {
-    platform::openWithSystem(supportMailUrl(m_supportAddress));
+    if (m_openMail && m_openMail(supportMailUrl(m_supportAddress)))
+        return;
+    // No mail program took the message: the address is shown so that it can be copied.
+    QMessageBox box(QMessageBox::Information, kAppTitle,
+                    u"Почтовая программа не настроена, поэтому письмо не удалось открыть.\n\n"
+                    u"Напишите нам по адресу:\n"_s +
+                        m_supportAddress,
+                    QMessageBox::Ok, this);
+    box.setObjectName(u"noMailProgram"_s);
+    box.setTextFormat(Qt::PlainText);
+    box.setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    box.exec();
+}
+
+void TVexloFormMain::cmdExportPrice() {
+    if (!FindExportPriceForm())
+        NewExportPriceForm();
+}
+
+void TVexloFormMain::cmdPriceRules() {
+    if (!FindPriceRulesForm())
+        m_windows->open(FormType::PriceRules);
 }
 
 void TVexloFormMain::cmdToggleOpenSavedWindows() {

@@ -4,11 +4,16 @@
 // to the update panel while a run works. It also carries the first-showing steps that finish
 // start-up and the closing steps that save window settings.
 
+#include "window_registry.h"
+
 #include <QDateTime>
 #include <QMainWindow>
 #include <QTimer>
+#include <QUrl>
 
 #include <array>
+#include <functional>
+#include <memory>
 #include <optional>
 
 class QAction;
@@ -24,30 +29,64 @@ class TDM;
 class TFormNews;
 class TUpdatePanel;
 class SavedWindows;
+class StatusPanel;
+class SwappingTabWidget;
+class WindowTabs;
 
 class TVexloFormMain : public QMainWindow {
     Q_OBJECT
 public:
     // Reads the window bounds (settings 1200 to 1204) and connects to the data module's
-    // update-mode signals. `dm` outlives the window.
+    // update-mode signals. `dm` outlives the window. The tabs hold the program's windows
+    // (programWindowKinds), or those of `kinds`.
     explicit TVexloFormMain(TDM &dm, QWidget *parent = nullptr);
+    TVexloFormMain(TDM &dm, WindowRegistry kinds, QWidget *parent = nullptr);
     // Stores the window bounds (settings 1200 to 1204) as they are now.
     ~TVexloFormMain() override;
 
     TDM &dm() const { return m_dm; }
     void setSavedWindows(SavedWindows *saved) { m_savedWindows = saved; }
     void setSupportAddress(const QString &address) { m_supportAddress = address; }
+    const QString &supportAddress() const { return m_supportAddress; }
+    // Replaces how "Задать вопрос" opens the mail program (tests); it returns whether a mail
+    // program took the message. By default the system's is asked.
+    void setMailOpener(std::function<bool(const QUrl &)> opener) { m_openMail = std::move(opener); }
 
     // Tabs ----------------------------------------------------------------------------------
-    QTabWidget *tabs() const { return m_tabs; }
+    QTabWidget *tabs() const;
+    // The working windows in the tabs and the table of their kinds.
+    WindowTabs &windows() const { return *m_windows; }
     // Docks a window into a new active tab with the caption and shows it; the tab owns it.
     int addTabWindow(QWidget *window, const QString &caption);
     // Asks the tab's window whether it may close; true when the tab was closed.
     bool closeTab(int index);
+
+    // Window-opening operations: each builds its window into a new active tab and returns
+    // it; null while that window is not part of the program.
+    QWidget *NewCatalogForm();
+    QWidget *NewPricesForm();
+    QWidget *NewSearchForm();
+    // The export tab exists once: an open one is brought forward and returned.
+    QWidget *NewExportPriceForm();
+    // The specification window for `ID`: an open one is refreshed and brought forward (and
+    // null returned); otherwise a new one is opened and returned.
+    QWidget *ShowConfig(int ID);
+    // The price-list viewer of price file `FPListID` (an open one, or a new one), which then
+    // finds and selects position `PitemId`.
+    QWidget *OpenPriceForm(int FPListID, int PitemId);
     // The news tab, activated or opened ("Новости проекта").
     TFormNews *ShowNews();
+
+    // Finding operations: the last tab holding such a window is brought forward; false when
+    // there is none. The specification window is refreshed first.
+    bool FindConfigForm(int ID);
+    bool FindExportPriceForm();
+    bool FindPriceRulesForm();
+
     // Every window that can reload its data does so.
     void RefreshAllForms();
+    // The specification window for `ID`, if open, reloads its positions.
+    void RefreshConfigForm(int ID);
 
     // Update mode -----------------------------------------------------------------------------
     void EnableUpdateMode();
@@ -62,7 +101,7 @@ public:
 
     // Status bar ------------------------------------------------------------------------------
     enum { StatusPanelCount = 4 };
-    QLabel *statusPanel(int panel) const { return m_panels[size_t(panel)]; }
+    StatusPanel *statusPanel(int panel) const { return m_panels[size_t(panel)]; }
     QString statusPanelText(int panel) const;
     void setStatusPanelText(int panel, const QString &text);
 
@@ -81,9 +120,15 @@ public:
     // A second instance asked for us: restore when minimised, then come to the front.
     void wakeUp();
 
+    // Closing while an update run works: the window waits for the run it asked to stop.
+    bool closingAfterRun() const { return m_closeAfterRun; }
+
 signals:
     // The first-showing steps have run (the question, if any, has been answered).
     void firstShowingDone();
+    // The user agreed to stop the update run in order to close; the window closes when the
+    // run has ended.
+    void closeDeferredForRun();
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -95,6 +140,12 @@ protected:
 
 private:
     void createMenus();
+    // A menu command that opens a window of `formType`: enabled only when that window is
+    // part of the program.
+    QAction *addWindowCommand(QMenu *menu, const QString &text, const char *objectName,
+                              const char16_t *formType, std::function<void()> handler);
+    // Asks whether to stop the running update in order to close; true for "Да".
+    bool askStopRunToClose();
     void createStatusBar();
     void createHintPanel();
     void readBounds();
@@ -109,6 +160,8 @@ private:
     void cmdRecalc();
     void cmdOptimize();
     void cmdAskQuestion();
+    void cmdExportPrice();
+    void cmdPriceRules();
     void cmdToggleOpenSavedWindows();
     void cmdUseSearchIndex(bool checked);
     void cmdProxy();
@@ -119,11 +172,13 @@ private:
     TDM &m_dm;
     SavedWindows *m_savedWindows = nullptr;
     QString m_supportAddress;
+    std::function<bool(const QUrl &)> m_openMail;
 
-    QTabWidget *m_tabs = nullptr;
+    SwappingTabWidget *m_tabs = nullptr;
+    std::unique_ptr<WindowTabs> m_windows;
     QToolButton *m_tabListButton = nullptr;
     TUpdatePanel *m_updatePanel = nullptr;
-    std::array<QLabel *, StatusPanelCount> m_panels{};
+    std::array<StatusPanel *, StatusPanelCount> m_panels{};
     QFrame *m_hintPanel = nullptr;
     QLabel *m_hintLabel = nullptr;
     QTimer m_hintTimer;
@@ -136,6 +191,7 @@ private:
     bool m_inUpdateMode = false;
     bool m_shownOnce = false;
     bool m_reactToTabChanges = true;
+    bool m_closeAfterRun = false;
 };
 
 } // namespace vexlo

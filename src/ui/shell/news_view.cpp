@@ -7,6 +7,7 @@
 #include "net/proxy_settings.h"
 
 #include "open_with_system.h"
+#include <QKeyEvent>
 #include <QThread>
 
 #include <atomic>
@@ -76,7 +77,7 @@ void NewsView::fetchFinished(NewsFetch *fetch) {
     if (result.ok)
         setHtml(QString::fromUtf8(result.body));
     else
-        setPlainText(failureText(result.error));
+        showFailure(result.error);
     emit newsLoaded(result.ok);
 }
 
@@ -84,6 +85,30 @@ QString NewsView::failureText(const QString &reason) {
     return u"Не удалось загрузить новости с сервера обновлений. Сетевая библиотека сообщила "
            u"причину: «%1». Проверьте подключение к интернету и настройки прокси-сервера."_s.arg(
                reason);
+}
+
+void NewsView::showFailure(const QString &reason) {
+    setHtml(u"<p>%1</p><p><a href=\"%2\">%3</a></p>"_s.arg(
+        failureText(reason).toHtmlEscaped(), reloadLink().toString(QUrl::FullyEncoded),
+        u"Загрузить новости ещё раз"_s));
+}
+
+void NewsView::reload() {
+    setPlainText(u"Загрузка новостей ..."_s);
+    loadNews();
+}
+
+QUrl NewsView::reloadLink() {
+    return QUrl(u"vexlo-news:reload"_s);
+}
+
+void NewsView::keyPressEvent(QKeyEvent *event) {
+    if (event->key() == Qt::Key_F5 && event->modifiers() == Qt::NoModifier) {
+        reload();
+        event->accept();
+        return;
+    }
+    QTextBrowser::keyPressEvent(event);
 }
 
 QVariant NewsView::loadResource(int, const QUrl &) {
@@ -96,6 +121,10 @@ bool NewsView::isOpenableLink(const QUrl &url) {
 }
 
 void NewsView::linkClicked(const QUrl &url) {
+    if (url == reloadLink()) {
+        reload();
+        return;
+    }
     // Relative links of the page lead to the server's site.
     const QUrl target = url.isRelative() ? QUrl(newsPageUrl(m_dm.ServerUrl())).resolved(url) : url;
     if (isOpenableLink(target) && m_open)

@@ -2,7 +2,8 @@
 // The news page of the update server in a text browser. The page is fetched by our HTTP
 // client on a thread of its own (so the proxy settings apply and the window never waits for
 // the network); only the newest request's answer is shown. Links open with the system, and
-// only when they are http, https or mailto links.
+// only when they are http, https or mailto links. A page that could not be fetched says why
+// and offers a link that fetches it again; F5 does the same at any time.
 
 #include <QList>
 #include <QTextBrowser>
@@ -30,6 +31,8 @@ public:
 
     // Whether a clicked link may be handed to the system.
     static bool isOpenableLink(const QUrl &url);
+    // The link of the failure page that fetches the page again.
+    static QUrl reloadLink();
     // Replaces how links are opened (tests); by default the system opens them.
     void setLinkOpener(std::function<void(const QUrl &)> opener) { m_open = std::move(opener); }
 
@@ -37,6 +40,7 @@ protected:
     // The page comes from the network: it loads nothing further, neither local files nor
     // pictures from elsewhere.
     QVariant loadResource(int type, const QUrl &name) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 signals:
     // The fetch has ended; the page is shown, or the error text when it failed.
@@ -44,6 +48,9 @@ signals:
 
 private:
     void fetchFinished(NewsFetch *fetch);
+    void showFailure(const QString &reason);
+    // Fetches the page again at the user's request, saying so meanwhile.
+    void reload();
     void linkClicked(const QUrl &url);
 
     TDM &m_dm;

@@ -18,18 +18,28 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextBrowser>
+#include <QTextDocument>
 
 using namespace Qt::StringLiterals;
 using namespace vexlo;
 
 namespace {
 
-// Answers every request with one fixed HTTP response, on the test's own event loop.
+// Answers every request with one fixed HTTP response, on the test's own event loop; the
+// first `dropped` connections are closed without an answer.
 class OneAnswerServer : public QTcpServer {
 public:
-    explicit OneAnswerServer(QByteArray body) : m_body(std::move(body)) {
+    explicit OneAnswerServer(QByteArray body, int dropped = 0)
+        : m_body(std::move(body)), m_dropped(dropped) {
         connect(this, &QTcpServer::newConnection, this, [this] {
             while (QTcpSocket *s = nextPendingConnection()) {
+                if (m_connections++ < m_dropped) {
+                    s->abort();
+                    s->deleteLater();
+                    continue;
+                }
                 connect(s, &QTcpSocket::readyRead, s, [this, s] {
                     m_request += s->readAll();
                     if (!m_request.contains("\r\n\r\n"))
@@ -44,11 +54,27 @@ public:
         });
     }
     QByteArray request() const { return m_request; }
+    int connections() const { return m_connections; }
 
 private:
     QByteArray m_body;
+    int m_dropped;
+    int m_connections = 0;
     QByteArray m_request;
 };
+
+// The link targets in the view's page, in document order.
+QStringList anchorsOf(const QTextBrowser &view) {
+    QStringList out;
+    for (QTextBlock block = view.document()->begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QString href = it.fragment().charFormat().anchorHref();
+            if (!href.isEmpty() && !out.contains(href))
+                out.append(href);
+        }
+    }
+    return out;
+}
 
 } // namespace
 
@@ -75,12 +101,45 @@ private slots:
         QTest::newRow("second screen to the right")
             << QRect(2000, 400, 800, 900) << QRect(1920, 0, 1920, 1080)
             << QRect(2000, 180, 800, 900);
+        QTest::newRow("left of the screen")
+            << QRect(-700, 100, 800, 600) << fullHd << QRect(0, 100, 800, 600);
+        QTest::newRow("above the screen")
+            << QRect(100, -50, 800, 600) << fullHd << QRect(100, 0, 800, 600);
+        QTest::newRow("above and left, on a monitor that is gone")
+            << QRect(-1900, -900, 800, 600) << fullHd << QRect(0, 0, 800, 600);
+        QTest::newRow("wider and taller than the screen keeps its corner on it")
+            << QRect(-100, -100, 2500, 1500) << fullHd << QRect(0, 0, 2500, 1500);
+        QTest::newRow("screen left of the primary, window further left")
+            << QRect(-2500, 100, 800, 600) << QRect(-1920, 0, 1920, 1080)
+            << QRect(-1920, 100, 800, 600);
+        QTest::newRow("screen below the primary, window past its bottom")
+            << QRect(100, 1900, 800, 600) << QRect(0, 1080, 1920, 1080)
+            << QRect(100, 1560, 800, 600);
     }
     void windowBounds() {
         QFETCH(QRect, saved);
         QFETCH(QRect, screen);
         QFETCH(QRect, expected);
         QCOMPARE(fitWindowBounds(saved, screen), expected);
+    }
+
+    void screenForBounds_data() {
+        QTest::addColumn<QRect>("saved");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("on the primary") << QRect(100, 100, 800, 600) << 0;
+        QTest::newRow("on the right screen") << QRect(2000, 100, 800, 600) << 1;
+        QTest::newRow("mostly on the right screen") << QRect(1600, 100, 800, 600) << 1;
+        QTest::newRow("mostly on the primary") << QRect(1300, 100, 800, 600) << 0;
+        QTest::newRow("on the screen above") << QRect(100, -700, 800, 600) << 2;
+        QTest::newRow("on a monitor that is gone: the primary") << QRect(-3000, 100, 800, 600) << 0;
+    }
+    void screenForBounds() {
+        QFETCH(QRect, saved);
+        QFETCH(int, expected);
+        const QList<QRect> screens{QRect(0, 0, 1920, 1080), QRect(1920, 0, 1920, 1080),
+                                   QRect(0, -1080, 1920, 1080)};
+        QCOMPARE(vexlo::screenForBounds(saved, screens), expected);
+        QCOMPARE(vexlo::screenForBounds(saved, {}), -1);
     }
 
     void openableLinks_data() {
@@ -159,11 +218,44 @@ private slots:
         QVERIFY(loaded.wait(30000));
         QCOMPARE(loaded.first().first().toBool(), false);
         // The library's reason is quoted inside our own sentence, whatever it says.
+        // Below it, the link that fetches the page again.
         static const QRegularExpression sentence(
             u"^Не удалось загрузить новости с сервера обновлений\\. Сетевая библиотека "
             u"сообщила причину: «[^»]+»\\. Проверьте подключение к интернету и настройки "
-            u"прокси-сервера\\.$"_s);
+            u"прокси-сервера\\.\n+Загрузить новости ещё раз$"_s);
         QVERIFY2(sentence.match(view.toPlainText()).hasMatch(), qPrintable(view.toPlainText()));
+        QCOMPARE(anchorsOf(view), QStringList{NewsView::reloadLink().toString()});
+    }
+
+    void failedNewsCanBeFetchedAgain() {
+        // The first request is dropped without an answer, the next ones are answered.
+        OneAnswerServer server(u"<p>Свежие новости</p>"_s.toUtf8(), 1);
+        QVERIFY(server.listen(QHostAddress::LocalHost, 0));
+        test::DataModuleFixture f;
+        TDM::Options o = f.options();
+        o.serverUrlOverride = u"http://127.0.0.1:"_s + QString::number(server.serverPort());
+        TDM dm(std::move(o));
+        NewsView view(dm);
+        QSignalSpy loaded(&view, &NewsView::newsLoaded);
+        view.loadNews();
+        QVERIFY(loaded.wait(10000));
+        QCOMPARE(loaded.takeFirst().first().toBool(), false);
+        const QStringList anchors = anchorsOf(view);
+        QCOMPARE(anchors.size(), 1);
+
+        // The failure page's link: the page is fetched again and shown.
+        emit view.anchorClicked(QUrl(anchors.first()));
+        QVERIFY(view.isLoading());
+        QCOMPARE(view.toPlainText(), u"Загрузка новостей ..."_s);
+        QVERIFY(loaded.wait(10000));
+        QCOMPARE(loaded.takeFirst().first().toBool(), true);
+        QVERIFY(view.toPlainText().contains(u"Свежие новости"_s));
+
+        // F5 fetches it again at any time.
+        QTest::keyClick(&view, Qt::Key_F5);
+        QVERIFY(view.isLoading());
+        QVERIFY(loaded.wait(10000));
+        QCOMPARE(server.connections(), 3);
     }
 
     void newsFailureTextQuotesTheReason() {

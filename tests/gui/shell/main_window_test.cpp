@@ -6,6 +6,7 @@
 #include "db/parameters.h"
 #include "shell/form_news.h"
 #include "shell/main_window.h"
+#include "shell/status_panel.h"
 #include "shell/update_panel.h"
 
 #include <QAction>
@@ -15,6 +16,7 @@
 #include <QScreen>
 #include <QSignalSpy>
 #include <QStatusBar>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 
@@ -344,16 +346,67 @@ private slots:
         QCOMPARE(w.statusPanelText(3), QString());
     }
 
-    void firstPanelTakesWhatTheOthersLeave() {
+    void statusPanelsFitTheirTextsAndNeverOverlap_data() {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("fontScale");
+        QTest::addColumn<bool>("fits");
+        QTest::newRow("wide, default font") << 1000 << 1 << true;
+        QTest::newRow("narrow, default font") << 300 << 1 << false;
+        QTest::newRow("wide, double font") << 1600 << 2 << true;
+        QTest::newRow("narrow, double font") << 500 << 2 << false;
+    }
+    void statusPanelsFitTheirTextsAndNeverOverlap() {
+        QFETCH(int, width);
+        QFETCH(int, fontScale);
+        QFETCH(bool, fits);
         DataModuleFixture f;
         TVexloFormMain w(*f.dm);
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
-        for (int width : {700, 1000}) {
-            w.resize(width, 500);
-            QTRY_COMPARE(w.statusPanel(0)->width(), w.statusBar()->width() - 480);
-            for (int i = 1; i < 4; ++i)
-                QCOMPARE(w.statusPanel(i)->width(), 150);
+        if (fontScale != 1) {
+            QFont big = w.font();
+            big.setPointSizeF(big.pointSizeF() * fontScale);
+            w.setFont(big);
+        }
+        const QStringList texts{u"Надписи панели 0 о дереве категорий, длинные"_s,
+                                u"ООО «Ромашка и партнёры»"_s, u"USD: 92,1250 EUR: 101,3400"_s,
+                                u"Доступны обновления"_s};
+        for (int i = 0; i < 4; ++i)
+            w.setStatusPanelText(i, texts[i]);
+        w.resize(width, 500);
+        QTRY_COMPARE(w.statusBar()->width(), width);
+        QTRY_VERIFY(w.statusPanel(3)->geometry().right() <= w.statusBar()->rect().right());
+
+        const QRect bar = w.statusBar()->rect();
+        for (int i = 0; i < 3; ++i) {
+            const QRect left = w.statusPanel(i)->geometry();
+            const QRect right = w.statusPanel(i + 1)->geometry();
+            QVERIFY2(left.right() < right.left(),
+                     qPrintable(u"panels %1 and %2 overlap"_s.arg(i).arg(i + 1)));
+        }
+        QVERIFY(w.statusPanel(0)->geometry().left() <= 10);
+        QVERIFY(bar.right() - w.statusPanel(3)->geometry().right() <= 10);
+        int others = 0;
+        int shortened = 0;
+        for (int i = 1; i < 4; ++i) {
+            StatusPanel *panel = w.statusPanel(i);
+            others += panel->width();
+            QCOMPARE(panel->toolTip(), texts[i]);
+            if (panel->shownText() != texts[i]) {
+                QVERIFY2(panel->shownText().endsWith(u'…'), qPrintable(panel->shownText()));
+                ++shortened;
+            }
+            if (fits)
+                QVERIFY(panel->contentsRect().width() >=
+                        panel->fontMetrics().horizontalAdvance(texts[i]));
+        }
+        if (fits) {
+            QCOMPARE(shortened, 0);
+            // Panel 0 takes what the others leave.
+            QVERIFY(w.statusPanel(0)->width() >= w.statusBar()->width() - others - 40);
+        } else {
+            QVERIFY(shortened > 0);
+            QCOMPARE(w.statusPanel(0)->width(), 0);
         }
     }
 
@@ -468,6 +521,90 @@ private slots:
         });
         TVexloFormMain w(*f.dm);
         QCOMPARE(w.geometry(), QRect(20, s.y() + s.height() - height, 300, height));
+    }
+
+    void draggingATabOntoAnotherSwapsThePair_data() {
+        QTest::addColumn<int>("from");
+        QTest::addColumn<int>("onto");
+        QTest::addColumn<QString>("order");
+        QTest::newRow("0 onto 2") << 0 << 2 << u"CBAD"_s;
+        QTest::newRow("3 onto 0") << 3 << 0 << u"DBCA"_s;
+        QTest::newRow("1 onto 2, neighbours") << 1 << 2 << u"ACBD"_s;
+        QTest::newRow("onto itself") << 1 << 1 << u"ABCD"_s;
+        QTest::newRow("beside the tabs") << 0 << -1 << u"ABCD"_s;
+    }
+    void draggingATabOntoAnotherSwapsThePair() {
+        QFETCH(int, from);
+        QFETCH(int, onto);
+        QFETCH(QString, order);
+        DataModuleFixture f;
+        TVexloFormMain w(*f.dm);
+        w.resize(900, 500);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        for (const QString &name : {u"A"_s, u"B"_s, u"C"_s, u"D"_s}) {
+            auto *page = new FakeTabWindow(u"TFormPrices"_s);
+            page->setObjectName(name);
+            w.addTabWindow(page, name);
+        }
+        QTabBar *bar = w.tabs()->tabBar();
+        const QPoint start = bar->tabRect(from).center();
+        const QPoint end = onto >= 0 ? bar->tabRect(onto).center()
+                                     : QPoint(bar->tabRect(3).right() + 40, start.y());
+        QTest::mousePress(bar, Qt::LeftButton, {}, start);
+        // Through the tabs between, as a hand would go.
+        for (int step = 1; step <= 4; ++step)
+            QTest::mouseMove(bar, start + (end - start) * step / 4);
+        QTest::mouseRelease(bar, Qt::LeftButton, {}, end);
+
+        QString captions, pages;
+        for (int i = 0; i < w.tabs()->count(); ++i) {
+            captions += w.tabs()->tabText(i);
+            pages += w.tabs()->widget(i)->objectName();
+        }
+        QCOMPARE(captions, order);
+        QCOMPARE(pages, order); // the windows went with their tabs
+        // The dragged tab is the active one wherever it went.
+        QCOMPARE(w.tabs()->currentWidget()->objectName(), QString(u"ABCD"_s[from]));
+    }
+
+    void askQuestionWithoutAMailProgramShowsTheAddress() {
+        DataModuleFixture f;
+        TVexloFormMain w(*f.dm);
+        w.setSupportAddress(u"help@vexlo.example"_s);
+        QList<QUrl> asked;
+        bool mailProgram = false;
+        w.setMailOpener([&](const QUrl &url) {
+            asked.append(url);
+            return mailProgram;
+        });
+        QObject owner;
+        QString text;
+        Qt::TextInteractionFlags flags;
+        auto *poll = new QTimer(&owner);
+        connect(poll, &QTimer::timeout, poll, [&text, &flags, poll] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            text = box->text();
+            flags = box->textInteractionFlags();
+            poll->stop();
+            box->button(QMessageBox::Ok)->click();
+        });
+        poll->start(20);
+        action(w, "actAskQuestion")->trigger();
+        QCOMPARE(asked, QList<QUrl>{QUrl(u"mailto:help@vexlo.example"_s)});
+        QCOMPARE(text, u"Почтовая программа не настроена, поэтому письмо не удалось открыть.\n\n"
+                       u"Напишите нам по адресу:\nhelp@vexlo.example"_s);
+        QVERIFY(flags & Qt::TextSelectableByMouse);
+
+        // With a mail program nothing is shown: a box would have been answered by now.
+        mailProgram = true;
+        text.clear();
+        poll->start(20);
+        action(w, "actAskQuestion")->trigger();
+        QCOMPARE(asked.size(), 2);
+        QVERIFY(text.isEmpty());
     }
 
     void destructionStoresTheBounds() {

@@ -1,0 +1,56 @@
+#include "window_registry.h"
+
+#include "form_news.h"
+
+using namespace Qt::StringLiterals;
+
+namespace vexlo {
+
+void WindowRegistry::add(WindowKind kind) {
+    for (WindowKind &k : m_kinds) {
+        if (k.formType == kind.formType) {
+            k = std::move(kind);
+            return;
+        }
+    }
+    m_kinds.push_back(std::move(kind));
+}
+
+const WindowKind *WindowRegistry::find(QStringView formType) const {
+    for (const WindowKind &k : m_kinds) {
+        if (k.formType == formType)
+            return &k;
+    }
+    return nullptr;
+}
+
+WindowKind WindowKind::row(QString formType, QString caption, int flags, Create create) {
+    WindowKind kind;
+    kind.formType = std::move(formType);
+    kind.caption = std::move(caption);
+    kind.saved = flags & Saved;
+    kind.captionSaved = flags & CaptionSaved;
+    kind.single = flags & Single;
+    kind.create = std::move(create);
+    return kind;
+}
+
+WindowRegistry programWindowKinds(TDM &dm) {
+    using K = WindowKind;
+    auto type = [](const char16_t *name) { return QString::fromUtf16(name); };
+    WindowRegistry r;
+    r.add(K::row(type(FormType::Catalog), u"Каталог"_s, K::Saved | K::CaptionSaved));
+    r.add(K::row(type(FormType::Prices), u"Прайсы"_s, K::Saved | K::CaptionSaved));
+    r.add(K::row(type(FormType::PricesSearch), u"Поиск в прайс листах"_s,
+                 K::Saved | K::CaptionSaved));
+    // The caption, "Спецификация: " + its name + " от " + its creation date, comes from the
+    // window.
+    r.add(K::row(type(FormType::Config), QString(), K::Saved | K::CaptionSaved));
+    r.add(K::row(type(FormType::ExportPrice), u"Экспорт прайс листа"_s, K::Single));
+    r.add(K::row(type(FormType::PriceRules), u"Правила рассчета цены"_s, K::Single));
+    r.add(K::row(type(FormType::News), u"Новости"_s, K::Saved | K::Single,
+                 [&dm](const WindowArgs &) -> QWidget * { return new TFormNews(dm); }));
+    return r;
+}
+
+} // namespace vexlo
