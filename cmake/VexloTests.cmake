@@ -4,12 +4,13 @@
 #       SOURCES <file>...
 #       [LIBS <target>...]             linked privately, besides what the kind brings
 #       [GTEST | QTEST]                GoogleTest (the default) or QtTest
-#       [LABELS <label>...]            ctest labels, e.g. unit, network, e2e, gui
+#       [LABELS <label>...]            ctest labels, e.g. unit, network, e2e, gui (GTEST: one)
 #       [DEFINITIONS <def>...]         private compile definitions
 #       [INCLUDES <dir>...]            private include folders
 #       [DEPENDS <target>...]          built before the test runs (programs it starts)
-#       [ENVIRONMENT <VAR=value>...]   added to the offscreen platform every test gets (and,
-#                                      for QTEST, a session bus that cannot be reached)
+#       [ENVIRONMENT <VAR=value>...]   QTEST: added to the offscreen platform and the session
+#                                      bus that cannot be reached, which every QTEST gets;
+#                                      GTEST cases get the offscreen platform only
 #       [DISCOVERY_TIMEOUT <seconds>]  GTEST: time allowed to list the cases
 #       [TIMEOUT <seconds>])           per ctest test
 #
@@ -70,13 +71,18 @@ function(vexlo_add_test target)
         if(arg_DISCOVERY_TIMEOUT)
             set(discovery DISCOVERY_TIMEOUT ${arg_DISCOVERY_TIMEOUT})
         endif()
-        # gtest_discover_tests hands PROPERTIES on through a generated script: a list value
-        # must reach it with its separators escaped, or only its first element arrives.
-        string(REPLACE ";" "\\;" environment_escaped "${environment}")
-        string(REPLACE ";" "\\;" labels_escaped "${arg_LABELS}")
-        set(gtest_properties ENVIRONMENT "${environment_escaped}")
+        # gtest_discover_tests hands PROPERTIES on through generated scripts that split every
+        # list value at its separators, whatever their escaping (CMake 3.25): discovered cases
+        # take one environment entry and one label.
+        list(LENGTH environment environment_count)
+        list(LENGTH arg_LABELS label_count)
+        if(environment_count GREATER 1 OR label_count GREATER 1)
+            message(FATAL_ERROR "vexlo_add_test(${target}): a GTEST executable takes no "
+                                "ENVIRONMENT and at most one label")
+        endif()
+        set(gtest_properties ENVIRONMENT "${environment}")
         if(arg_LABELS)
-            list(APPEND gtest_properties LABELS "${labels_escaped}")
+            list(APPEND gtest_properties LABELS ${arg_LABELS})
         endif()
         if(arg_TIMEOUT)
             list(APPEND gtest_properties TIMEOUT ${arg_TIMEOUT})
