@@ -72,6 +72,9 @@ TEST_F(NetworkWorkersTest, UpdateCheckAsksWithTheDatabaseStateAndSetsTheHint) {
             "\xeb\xee\xe3|<br>",
             "text/html; charset=windows-1251");
     });
+    // The server answers at once and the test counts requests: real time-outs, so that a
+    // machine busy with other work cannot turn a slow answer into a second try.
+    setRequestTimingScale(1.0);
     auto dm = makeDataModule(server.baseUrl());
     test::CatalogBuilder(dm->Connection).priceList({.id = 5});
     dm->SetIntParamByID(Param::priceListPackageNo(5), 9);
