@@ -4,6 +4,8 @@
 #include "server_fixture.h"
 #include "test_support.h"
 
+#include "catalog_builder.h"
+
 #include "client_dump.h"
 #include "day_publisher.h"
 
@@ -143,11 +145,9 @@ TEST_F(UpdateRunTest, UnwantedListsAndColumnsLeaveTheDatabase) {
         other.bind(1, multi);
         ASSERT_TRUE(other.step());
         dropped = other.columnInt(0);
-        Statement rule = dm->Connection.prepare(
-            u"insert into user_price_info (PRICEID, NOTLOAD, ITVERID) values (?, ?, ?)");
-        rule.bind(1, multi).bind(2, 0).bind(3, keep).run();
-        rule.reset();
-        rule.bind(1, dropped).bind(2, 1).bind(3, 0).run();
+        test::CatalogBuilder(dm->Connection)
+            .priceRule({.priceListId = multi, .notLoad = 0, .columnId = keep})
+            .priceRule({.priceListId = dropped, .notLoad = 1, .columnId = 0});
     }
 
     const QStringList lines = run(*dm, false);

@@ -5,6 +5,8 @@
 #include "test_http_server.h"
 #include "test_support.h"
 
+#include "catalog_builder.h"
+
 #include "cli_commands.h"
 #include "db/sqlite_connection.h"
 #include "net/request_patterns.h"
@@ -105,7 +107,7 @@ TEST_F(CliExitCodeTest, EachCommandAndServerStateHasItsExitCode) {
             ASSERT_EQ(vexlo::cli::run({u"--db"_s, db, u"info"_s}, os, es), 0);
             vexlo::SqliteConnection conn(db);
             conn.open();
-            conn.exec(u"insert into zx_report (USERID, EMAIL, REPORT) values (1, '', 'a')");
+            vexlo::test::CatalogBuilder(conn).report({.userId = 1, .email = u""_s, .text = u"a"_s});
         }
         const Answer kind = c.server;
         server.setHandler([kind](const httplib::Request &req, httplib::Response &res, int) {

@@ -1,6 +1,8 @@
 #include "test_http_server.h"
 #include "test_support.h"
 
+#include "catalog_builder.h"
+
 #include "cli_commands.h"
 #include "db/sqlite_connection.h"
 #include "net/request_patterns.h"
@@ -93,7 +95,9 @@ TEST_F(CliNetworkTest, SendReportsWaitsForTheAnswers) {
     {
         vexlo::SqliteConnection c(db);
         c.open();
-        c.exec(u"insert into zx_report (USERID, EMAIL, REPORT) values (1, '', 'a'), (2, '', 'b')");
+        vexlo::test::CatalogBuilder(c)
+            .report({.userId = 1, .email = u""_s, .text = u"a"_s})
+            .report({.userId = 2, .email = u""_s, .text = u"b"_s});
     }
     const CliRun r = cli({u"send-reports"_s});
     EXPECT_EQ(r.code, 3) << "one report was not confirmed";

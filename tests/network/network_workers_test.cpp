@@ -1,6 +1,8 @@
 #include "test_http_server.h"
 #include "test_support.h"
 
+#include "catalog_builder.h"
+
 #include "db/parameters.h"
 #include "db/tdm.h"
 #include "net/request_patterns.h"
@@ -70,8 +72,11 @@ TEST_F(NetworkWorkersTest, UpdateCheckAsksWithTheDatabaseStateAndSetsTheHint) {
             "\xeb\xee\xe3|<br>",
             "text/html; charset=windows-1251");
     });
+    // The server answers at once and the test counts requests: real time-outs, so that a
+    // machine busy with other work cannot turn a slow answer into a second try.
+    setRequestTimingScale(1.0);
     auto dm = makeDataModule(server.baseUrl());
-    dm->Connection.exec(u"insert into zx_prices (ID) values (5)");
+    test::CatalogBuilder(dm->Connection).priceList({.id = 5});
     dm->SetIntParamByID(Param::priceListPackageNo(5), 9);
     bool finished = false;
     QObject::connect(dm.get(), &TDM::updateCheckFinished, [&] { finished = true; });
@@ -120,9 +125,7 @@ TEST_F(NetworkWorkersTest, StoppedUpdateCheckDeliversNothing) {
 
 TEST_F(NetworkWorkersTest, TodaysStoredRatesNeedNoRequest) {
     auto dm = makeDataModule(server.baseUrl());
-    Statement st = dm->Connection.prepare(u"insert into mn_curse (DTE,USD,EUR) values (?,?,?)");
-    st.bind(1, dayNumber(QDate::currentDate())).bind(2, 31.5).bind(3, 44.25);
-    st.run();
+    test::CatalogBuilder(dm->Connection).rates(dayNumber(QDate::currentDate()), 31.5, 44.25);
     EXPECT_FALSE(dm->RatesCheck());
     EXPECT_DOUBLE_EQ(dm->TodayUSDCurse, 31.5);
     EXPECT_EQ(panels[TDM::PanelRates], u"USD: 31.5 EUR: 44.25"_s);
@@ -206,9 +209,10 @@ TEST_F(NetworkWorkersTest, ReportsLeaveTheQueueOnlyWhenSaved) {
                         "text/plain");
     });
     auto dm = makeDataModule(server.baseUrl());
-    dm->Connection.exec(
-        u"insert into zx_report (ID, USERID, EMAIL, REPORT) values "
-        "(1, 7, 'a@b.ru', 'Ошибка'), (2, 7, '', 'Другое'), (3, 8, 'x@y.ru', 'Ошибка')");
+    test::CatalogBuilder(dm->Connection)
+        .report({.id = 1, .userId = 7, .email = u"a@b.ru"_s, .text = u"Ошибка"_s})
+        .report({.id = 2, .userId = 7, .email = u""_s, .text = u"Другое"_s})
+        .report({.id = 3, .userId = 8, .email = u"x@y.ru"_s, .text = u"Ошибка"_s});
     bool settled = false;
     QObject::connect(dm.get(), &TDM::reportsSettled, [&] { settled = true; });
     EXPECT_EQ(dm->SyncReport(), 3);

@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <memory>
+
 using namespace Qt::StringLiterals;
 using namespace vexlo;
 using vexlo::test::TestHttpServer;
@@ -273,16 +276,17 @@ TEST_F(RequestPatternTest, FormFieldsArePostedInOrder) {
 namespace {
 
 // Streams zeros without end (bounded at 2 GiB so that the server stops by itself); the
-// client's limit must cut it off long before.
-void endlessBody(httplib::Response &res, std::atomic<qint64> &sent) {
+// client's limit must cut it off long before. The server's thread may still be in the provider
+// when the test has returned, so the count it adds to is shared, not on the test's stack.
+void endlessBody(httplib::Response &res, const std::shared_ptr<std::atomic<qint64>> &counter) {
     res.set_chunked_content_provider("application/octet-stream",
-                                     [&sent](size_t offset, httplib::DataSink &sink) {
+                                     [sent = counter](size_t offset, httplib::DataSink &sink) {
                                          static const std::string chunk(64 * 1024, '\0');
                                          if (offset > (size_t(2) << 30))
                                              return false;
                                          if (!sink.write(chunk.data(), chunk.size()))
                                              return false;
-                                         sent += qint64(chunk.size());
+                                         *sent += qint64(chunk.size());
                                          return true;
                                      });
 }
@@ -310,9 +314,11 @@ TEST_F(RequestPatternTest, EveryKindHasABodyLimit) {
 }
 
 TEST_F(RequestPatternTest, AnEndlessBodyFailsEveryTryLikeABrokenConnection) {
-    std::atomic<qint64> sent{0};
-    server.setHandler(
-        [&sent](const httplib::Request &, httplib::Response &res, int) { endlessBody(res, sent); });
+    const auto counter = std::make_shared<std::atomic<qint64>>(0);
+    std::atomic<qint64> &sent = *counter;
+    server.setHandler([counter](const httplib::Request &, httplib::Response &res, int) {
+        endlessBody(res, counter);
+    });
     for (RequestKind kind :
          {RequestKind::ClientVersionCheck, RequestKind::UpdateCheck, RequestKind::ExchangeRates}) {
         SCOPED_TRACE(int(kind));

@@ -1,7 +1,8 @@
 #pragma once
-// A small catalogue in a fresh database file, filled with plain INSERTs: categories, vendors,
-// items, price lists with their files, and positions offering items.
+// A small catalogue in a fresh database file: categories, vendors, items, price lists with
+// their files, and positions offering items.
 
+#include "catalog_builder.h"
 #include "db/sqlite_connection.h"
 #include "test_support.h"
 
@@ -15,6 +16,8 @@ public:
 
     QString path() const { return m_file; }
     void exec(const QString &sql) { db.exec(sql); }
+    // For rows the helpers below do not cover.
+    CatalogBuilder catalog() { return CatalogBuilder(db); }
 
     void addCategory(int id, int pid, const QString &name, const QString &syn = {}, int order = 0);
     void addVendor(int id, const QString &name);

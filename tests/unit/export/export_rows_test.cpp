@@ -127,7 +127,7 @@ protected:
         fx.addPosition(9, 101, 10, 2);
         fx.addPosition(0, 101, 10, 2);  // matched to no item
         fx.addPosition(99, 101, 10, 2); // an item that does not exist
-        fx.exec(u"insert into user_item (ID,PN,DESCR) values (6,'MY-6','Моя мышь')"_s);
+        fx.catalog().itemName(6, u"MY-6"_s, u"Моя мышь"_s);
 
         r.ZxListIdsList = u"101"_s;
         r.PriceExpList = TExportCategoryTree::load(fx.db).exportRows();

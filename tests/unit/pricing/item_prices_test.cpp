@@ -9,7 +9,6 @@
 using namespace Qt::StringLiterals;
 using namespace vexlo;
 using vexlo::test::PricingDb;
-using vexlo::test::sqlNumber;
 
 namespace {
 
@@ -25,27 +24,23 @@ struct Position {
 };
 
 void addColumn(PricingDb &t) {
-    t.exec(u"insert into zx_prices (ID) values (1);"
-           "insert into zx_itver (ID, PRICEID, DEFLT) values (%1, 1, 1)"_s.arg(kColumn));
+    t.catalog().priceList({.id = 1}).column({.id = kColumn, .priceListId = 1, .deflt = 1});
 }
 
 void addPositions(PricingDb &t, const std::vector<Position> &positions) {
     qint64 id = t.intValue(u"select IFNULL(max(ID), 0) from zx_pitem"_s);
     for (const Position &p : positions) {
-        t.exec(u"insert into zx_pitem (ID, ITEMID, ITVERID, UNIPRICE, STOCK, STATUSID) "
-               "values (%1, %2, %3, %4, %5, %6)"_s.arg(++id)
-                   .arg(p.itemId)
-                   .arg(p.column)
-                   .arg(sqlNumber(p.price))
-                   .arg(p.stock)
-                   .arg(p.status));
+        t.catalog().position({.id = ++id,
+                              .itemId = p.itemId,
+                              .columnId = p.column,
+                              .price = p.price,
+                              .stock = p.stock,
+                              .status = p.status});
     }
 }
 
 void addItem(PricingDb &t, qint64 id, std::optional<double> price, std::optional<qint64> stock) {
-    t.exec(u"insert into zx_item (ID, UNIPRICE, STOCK) values (%1, %2, %3)"_s.arg(id)
-               .arg(sqlNumber(price))
-               .arg(stock ? QString::number(*stock) : u"NULL"_s));
+    t.catalog().item({.id = id, .price = price, .stock = stock});
 }
 
 std::pair<qint64, double> itemValues(PricingDb &t, qint64 id) {

@@ -11,7 +11,6 @@
 using namespace Qt::StringLiterals;
 using namespace vexlo;
 using vexlo::test::PricingDb;
-using vexlo::test::sqlNumber;
 
 namespace {
 
@@ -47,11 +46,13 @@ void priceOne(PricingDb &t, const PriceCase &c) {
     t.addRates(kDay - 1, 1, 1); // another day's rates must not be used
     if (c.rule)
         t.addRule(1, c.rule->addCost, c.rule->userConv, c.rule->convCurse);
-    t.exec(u"insert into zx_pitem (ID, ZXLISTID, ORPRICE, PRICETYPE, UNIPRICE, STOCK, STATUSID) "
-           "values (1, %1, %2, %3, %4, 0, 0)"_s.arg(c.fileExists ? 10 : 99)
-               .arg(sqlNumber(c.orPrice))
-               .arg(c.priceType)
-               .arg(sqlNumber(c.stored)));
+    t.catalog().position({.id = 1,
+                          .fileId = c.fileExists ? 10 : 99,
+                          .orPrice = c.orPrice,
+                          .priceType = c.priceType,
+                          .price = c.stored,
+                          .stock = 0,
+                          .status = 0});
     ReculcPItem(t.db, c.currencyIndex, c.addon, {});
 }
 
@@ -149,9 +150,12 @@ TEST(PositionPrices, FactorsAreComputedPerFile) {
     t.addRates(kDay, 80, 90);
     t.addRates(kDay + 1, 100, 110);
     t.addRule(2, 1, 0, std::nullopt);
-    t.exec(u"insert into zx_pitem (ID, ZXLISTID, ORPRICE, PRICETYPE, STOCK, STATUSID) values "
-           "(1, 20, 10, 2, 0, 0), (2, 10, 10, 2, 0, 0), (3, 20, 10, 3, 0, 0),"
-           "(4, 10, 10, 3, 0, 0)"_s);
+    t.catalog().positions({
+        {.id = 1, .fileId = 20, .orPrice = 10, .priceType = 2, .stock = 0, .status = 0},
+        {.id = 2, .fileId = 10, .orPrice = 10, .priceType = 2, .stock = 0, .status = 0},
+        {.id = 3, .fileId = 20, .orPrice = 10, .priceType = 3, .stock = 0, .status = 0},
+        {.id = 4, .fileId = 10, .orPrice = 10, .priceType = 3, .stock = 0, .status = 0},
+    });
     ReculcPItem(t.db, 1, 4, {});
     const auto price = [&](int id) {
         return *t.value(u"select UNIPRICE from zx_pitem where ID = %1"_s.arg(id));
@@ -166,17 +170,23 @@ TEST(PositionPrices, NewestFileStockAndOlderFiles) {
     PricingDb t;
     t.addPriceList(1, 1);
     t.addPriceList(2, 2);
-    t.exec(u"insert into zx_prices (ID) values (3)"_s); // a price list without files
+    t.catalog().priceList({.id = 3}); // a price list without files
     t.addFile(0, 1, kDay - 5); // ID 0: must not be taken for the file of a list without files
     t.addFile(10, 1, kDay);
     t.addFile(11, 1, kDay + 1); // newest of price list 1
     t.addFile(20, 2, kDay - 9); // the only file of price list 2
-    t.exec(u"insert into zx_pv (ID, PRICEID) values (4, 4)"_s);
+    t.catalog().format({.id = 4, .priceListId = 4});
     t.addFile(40, 4, kDay + 9); // its price list is unknown: never the newest
-    t.exec(u"insert into zx_pitem (ID, ZXLISTID, ORPRICE, PRICETYPE, STOCK, STATUSID) values "
-           "(1, 11, 0, 1, 0, 0), (2, 11, 0, 1, 12, 0), (3, 10, 0, 1, 12, 0),"
-           "(4, 10, 0, 1, 0, 0), (5, 20, 0, 1, 0, 0), (6, 0, 0, 1, 23, 0),"
-           "(7, 40, 0, 1, 2, 0), (8, 99, 0, 1, 21, 0)"_s);
+    t.catalog().positions({
+        {.id = 1, .fileId = 11, .orPrice = 0, .priceType = 1, .stock = 0, .status = 0},
+        {.id = 2, .fileId = 11, .orPrice = 0, .priceType = 1, .stock = 12, .status = 0},
+        {.id = 3, .fileId = 10, .orPrice = 0, .priceType = 1, .stock = 12, .status = 0},
+        {.id = 4, .fileId = 10, .orPrice = 0, .priceType = 1, .stock = 0, .status = 0},
+        {.id = 5, .fileId = 20, .orPrice = 0, .priceType = 1, .stock = 0, .status = 0},
+        {.id = 6, .fileId = 0, .orPrice = 0, .priceType = 1, .stock = 23, .status = 0},
+        {.id = 7, .fileId = 40, .orPrice = 0, .priceType = 1, .stock = 2, .status = 0},
+        {.id = 8, .fileId = 99, .orPrice = 0, .priceType = 1, .stock = 21, .status = 0},
+    });
 
     ReculcPItem(t.db, 0, 4, {});
     const auto stock = [&] { return t.intColumn(u"select STOCK from zx_pitem order by ID"_s); };
@@ -184,8 +194,10 @@ TEST(PositionPrices, NewestFileStockAndOlderFiles) {
 
     // A newer file arrives: the previous newest loses its codes, the new one's 0 are filled.
     t.addFile(12, 1, kDay + 2);
-    t.exec(u"insert into zx_pitem (ID, ZXLISTID, ORPRICE, PRICETYPE, STOCK, STATUSID) values "
-           "(9, 12, 0, 1, 0, 0), (10, 12, 0, 1, 3, 0)"_s);
+    t.catalog().positions({
+        {.id = 9, .fileId = 12, .orPrice = 0, .priceType = 1, .stock = 0, .status = 0},
+        {.id = 10, .fileId = 12, .orPrice = 0, .priceType = 1, .stock = 3, .status = 0},
+    });
     ReculcPItem(t.db, 0, 4, {});
     EXPECT_EQ(stock(), (std::vector<qint64>{0, 0, 0, 0, 44444444, 0, 0, 0, 44444444, 3}));
 }
@@ -198,10 +210,15 @@ TEST(PositionPrices, HiddenListsShiftStatusesAndGetThemBack) {
     t.addFile(20, 2, kDay);
     t.addRule(1, 0, 0, std::nullopt, 1);
     t.addRule(2, 0, 0, std::nullopt, 2); // only 1 hides
-    t.exec(u"insert into zx_pitem (ID, ZXLISTID, ORPRICE, PRICETYPE, STOCK, STATUSID) values "
-           "(1, 10, 0, 1, 0, 0), (2, 10, 0, 1, 0, 1), (3, 10, 0, 1, 0, 4),"
-           "(4, 10, 0, 1, 0, 7), (5, 20, 0, 1, 0, 3), (6, 20, 0, 1, 0, 6),"
-           "(7, 99, 0, 1, 0, 8)"_s);
+    t.catalog().positions({
+        {.id = 1, .fileId = 10, .orPrice = 0, .priceType = 1, .stock = 0, .status = 0},
+        {.id = 2, .fileId = 10, .orPrice = 0, .priceType = 1, .stock = 0, .status = 1},
+        {.id = 3, .fileId = 10, .orPrice = 0, .priceType = 1, .stock = 0, .status = 4},
+        {.id = 4, .fileId = 10, .orPrice = 0, .priceType = 1, .stock = 0, .status = 7},
+        {.id = 5, .fileId = 20, .orPrice = 0, .priceType = 1, .stock = 0, .status = 3},
+        {.id = 6, .fileId = 20, .orPrice = 0, .priceType = 1, .stock = 0, .status = 6},
+        {.id = 7, .fileId = 99, .orPrice = 0, .priceType = 1, .stock = 0, .status = 8},
+    });
     const auto statuses = [&] {
         return t.intColumn(u"select STATUSID from zx_pitem order by ID"_s);
     };
@@ -230,10 +247,38 @@ TEST(PositionPrices, WritesOnlyWhatChanges) {
     // 1 already right (roubles into roubles), 2 NULL price without list price, 3 older file
     // with a code, 4 newest file without code, 5 hidden list with a negative result, 6 a price
     // to compute.
-    t.exec(u"insert into zx_pitem (ID, ZXLISTID, ORPRICE, PRICETYPE, UNIPRICE, STOCK, STATUSID)"
-           " values (1, 11, 100, 1, 100, 12, 0), (2, 11, 0, 2, NULL, 12, 0),"
-           "(3, 10, 100, 1, 100, 12, 0), (4, 11, 100, 1, 100, 0, 0),"
-           "(5, 20, 100, 2, NULL, 4, 1), (6, 11, 100, 2, 1, 12, 0)"_s);
+    t.catalog().positions({
+        {.id = 1,
+         .fileId = 11,
+         .orPrice = 100,
+         .priceType = 1,
+         .price = 100,
+         .stock = 12,
+         .status = 0},
+        {.id = 2, .fileId = 11, .orPrice = 0, .priceType = 2, .stock = 12, .status = 0},
+        {.id = 3,
+         .fileId = 10,
+         .orPrice = 100,
+         .priceType = 1,
+         .price = 100,
+         .stock = 12,
+         .status = 0},
+        {.id = 4,
+         .fileId = 11,
+         .orPrice = 100,
+         .priceType = 1,
+         .price = 100,
+         .stock = 0,
+         .status = 0},
+        {.id = 5, .fileId = 20, .orPrice = 100, .priceType = 2, .stock = 4, .status = 1},
+        {.id = 6,
+         .fileId = 11,
+         .orPrice = 100,
+         .priceType = 2,
+         .price = 1,
+         .stock = 12,
+         .status = 0},
+    });
     t.recordUpdates(u"zx_pitem"_s);
 
     ReculcPItem(t.db, 1, 4, {});
@@ -256,8 +301,11 @@ TEST(PositionPrices, WritesOnlyWhatChanges) {
 
 TEST(PositionPrices, ReportsEveryPositionWithoutComment) {
     PricingDb t;
-    t.exec(u"insert into zx_pitem (ID, ZXLISTID, ORPRICE, PRICETYPE) values "
-           "(1, 5, 1, 1), (2, 3, 1, 1), (3, 4, 1, 1)"_s);
+    t.catalog().positions({
+        {.id = 1, .fileId = 5, .orPrice = 1, .priceType = 1},
+        {.id = 2, .fileId = 3, .orPrice = 1, .priceType = 1},
+        {.id = 3, .fileId = 4, .orPrice = 1, .priceType = 1},
+    });
     std::vector<std::tuple<qint64, qint64, bool, QString>> calls;
     ReculcPItem(t.db, 0, 4, [&](qint64 done, qint64 total, bool replace, const QString &text) {
         calls.emplace_back(done, total, replace, text);
@@ -294,9 +342,36 @@ TEST(PositionPrices, FailureRollsTheWholeStepBack) {
         t.addRates(kDay, 80, 90);
         t.addRates(kDay + 1, 80, 90);
         // three price updates, then the stock of 1 to 3 zeroed by one bulk statement
-        t.exec(u"insert into zx_pitem (ID, ZXLISTID, ORPRICE, PRICETYPE, UNIPRICE, STOCK, "
-               "STATUSID) values (1, 10, 100, 1, 1, 12, 0), (2, 10, 100, 1, 2, 12, 0),"
-               "(3, 10, 100, 1, 3, 12, 0), (4, 11, 100, 1, 100, 0, 0)"_s);
+        t.catalog().positions({
+            {.id = 1,
+             .fileId = 10,
+             .orPrice = 100,
+             .priceType = 1,
+             .price = 1,
+             .stock = 12,
+             .status = 0},
+            {.id = 2,
+             .fileId = 10,
+             .orPrice = 100,
+             .priceType = 1,
+             .price = 2,
+             .stock = 12,
+             .status = 0},
+            {.id = 3,
+             .fileId = 10,
+             .orPrice = 100,
+             .priceType = 1,
+             .price = 3,
+             .stock = 12,
+             .status = 0},
+            {.id = 4,
+             .fileId = 11,
+             .orPrice = 100,
+             .priceType = 1,
+             .price = 100,
+             .stock = 0,
+             .status = 0},
+        });
         t.failOnUpdate(u"zx_pitem"_s, c.failingUpdate);
         const auto snapshot = [&] {
             return t.intColumn(u"select UNIPRICE * 1000 + STOCK from zx_pitem order by ID"_s);

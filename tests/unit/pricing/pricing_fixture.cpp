@@ -8,10 +8,6 @@ using namespace Qt::StringLiterals;
 
 namespace vexlo::test {
 
-QString sqlNumber(std::optional<double> value) {
-    return value ? QString::number(*value, 'g', 17) : u"NULL"_s;
-}
-
 PricingDb::PricingDb() {
     db.setFileName(u":memory:"_s);
     db.open();
@@ -19,29 +15,29 @@ PricingDb::PricingDb() {
 }
 
 void PricingDb::addPriceList(qint64 priceId, qint64 pvId, std::optional<double> pvConvCurse) {
-    exec(u"insert into zx_prices (ID, SUPPLIERID, NME) values (%1, 1, 'list %1');"
-         "insert into zx_pv (ID, PRICEID, CONVCURSE) values (%2, %1, %3)"_s.arg(priceId)
-             .arg(pvId)
-             .arg(sqlNumber(pvConvCurse)));
+    catalog()
+        .priceList({.id = priceId, .supplierId = 1, .name = u"list %1"_s.arg(priceId)})
+        .format({.id = pvId, .priceListId = priceId, .convCurse = pvConvCurse});
 }
 
 void PricingDb::addFile(qint64 fileId, qint64 pvId, double priceDate) {
-    exec(
-        u"insert into zx_list (ID, PVID, PRICEDTE) values (%1, %2, %3)"_s.arg(fileId).arg(pvId).arg(
-            sqlNumber(priceDate)));
+    catalog().file({.id = fileId, .formatId = pvId, .date = priceDate});
 }
 
 void PricingDb::addRates(int day, double usd, double eur) {
-    exec(u"insert into mn_curse (DTE, USD, EUR) values (%1, %2, %3)"_s.arg(day).arg(
-        sqlNumber(usd), sqlNumber(eur)));
+    catalog().rates(day, usd, eur);
 }
 
 void PricingDb::addRule(qint64 priceId, double addCost, double userConv,
                         std::optional<double> convCurse, int notVisible) {
-    exec(u"insert into user_price_info (PRICEID, MINPRICE, ADDCOST, USERCONV, CONVCURSE, "
-         "NOTVISIBLE, NOTLOAD, ITVERID) values (%1, 0, %2, %3, %4, %5, 0, 0)"_s.arg(priceId)
-             .arg(sqlNumber(addCost), sqlNumber(userConv), sqlNumber(convCurse))
-             .arg(notVisible));
+    catalog().priceRule({.priceListId = priceId,
+                         .minPrice = 0,
+                         .addCost = addCost,
+                         .userConv = userConv,
+                         .convCurse = convCurse,
+                         .notVisible = notVisible,
+                         .notLoad = 0,
+                         .columnId = 0});
 }
 
 std::optional<double> PricingDb::value(const QString &sql) {

@@ -1,7 +1,8 @@
 #pragma once
-// A fresh in-memory database with the client's schema and small helpers to fill the price
-// tables with plain INSERTs and read single values back.
+// A fresh in-memory database with the client's schema, small helpers to fill the price tables,
+// and reads of single values.
 
+#include "catalog_builder.h"
 #include "db/sqlite_connection.h"
 
 #include <QString>
@@ -11,14 +12,12 @@
 
 namespace vexlo::test {
 
-// "NULL" for an empty optional, else the number with every significant digit.
-QString sqlNumber(std::optional<double> value);
-
 class PricingDb {
 public:
     PricingDb();
 
     void exec(const QString &sql) { db.exec(sql); }
+    CatalogBuilder catalog() { return CatalogBuilder(db); }
 
     // A price list with one file format record; `pvConvCurse` is zx_pv.CONVCURSE.
     void addPriceList(qint64 priceId, qint64 pvId, std::optional<double> pvConvCurse = {});

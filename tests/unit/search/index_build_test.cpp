@@ -1,5 +1,6 @@
 #include "test_support.h"
 
+#include "catalog_builder.h"
 #include "db/schema.h"
 #include "db/sqlite_connection.h"
 #include "search/index_build.h"
@@ -438,23 +439,44 @@ TEST_F(IndexBuildTest, TextsOfAnOlderItemRuleAreDerivedAgain) {
 
 namespace {
 
-constexpr const char *kCatalogue = R"sql(
-    insert into zx_vendor values (1, 'Seagate');
-    insert into zx_vendor values (2, 'WD');
-    insert into zx_item (ID, VENDORID, PN, DESCR) values (10, 1, 'ST3500418AS', 'Диск 500Gb');
-    insert into zx_item (ID, VENDORID, PN, DESCR) values (20, 2, 'WD5000AAKS', 'Диск 500Gb');
-    insert into zx_item (ID, VENDORID, PN, DESCR) values (30, 2, 'WD10EARS', 'Диск 1Tb');
-    insert into zx_pitem (ID, ITEMID, PN, VENDCODE, DESCR, VENDORID)
-        values (100, 10, 'ST3500418AS', '4532', 'HDD 500Gb SATA-II', 1);
-    insert into zx_pitem (ID, ITEMID, PN, VENDCODE, DESCR, VENDORID)
-        values (101, 10, 'ST3500418AS', '77', 'HDD 500GB SATA2 OEM', 1);
-    insert into zx_pitem (ID, ITEMID, PN, VENDCODE, DESCR, VENDORID)
-        values (102, 20, 'WD5000AAKS', '9', 'HDD 500Gb SATA', 2);
-    insert into zx_pitem (ID, ITEMID, PN, VENDCODE, DESCR, VENDORID)
-        values (103, 30, 'WD10EARS', '12', 'HDD 1Tb SATA', 2);
-    insert into zx_pitem (ID, ITEMID, PN, VENDCODE, DESCR, VENDORID)
-        values (104, NULL, 'CBL-1', '5', 'Кабель SATA', NULL);
-)sql";
+// Three items of two vendors, four positions offering them and a cable no item matches.
+void fillCatalogue(SqliteConnection &db) {
+    test::CatalogBuilder(db)
+        .vendor(1, u"Seagate"_s)
+        .vendor(2, u"WD"_s)
+        .items({
+            {.id = 10, .vendorId = 1, .pn = u"ST3500418AS"_s, .descr = u"Диск 500Gb"_s},
+            {.id = 20, .vendorId = 2, .pn = u"WD5000AAKS"_s, .descr = u"Диск 500Gb"_s},
+            {.id = 30, .vendorId = 2, .pn = u"WD10EARS"_s, .descr = u"Диск 1Tb"_s},
+        })
+        .positions({
+            {.id = 100,
+             .itemId = 10,
+             .pn = u"ST3500418AS"_s,
+             .descr = u"HDD 500Gb SATA-II"_s,
+             .vendCode = u"4532"_s,
+             .vendorId = 1},
+            {.id = 101,
+             .itemId = 10,
+             .pn = u"ST3500418AS"_s,
+             .descr = u"HDD 500GB SATA2 OEM"_s,
+             .vendCode = u"77"_s,
+             .vendorId = 1},
+            {.id = 102,
+             .itemId = 20,
+             .pn = u"WD5000AAKS"_s,
+             .descr = u"HDD 500Gb SATA"_s,
+             .vendCode = u"9"_s,
+             .vendorId = 2},
+            {.id = 103,
+             .itemId = 30,
+             .pn = u"WD10EARS"_s,
+             .descr = u"HDD 1Tb SATA"_s,
+             .vendCode = u"12"_s,
+             .vendorId = 2},
+            {.id = 104, .pn = u"CBL-1"_s, .descr = u"Кабель SATA"_s, .vendCode = u"5"_s},
+        });
+}
 
 struct StepCase {
     const char *change;
@@ -464,7 +486,7 @@ struct StepCase {
 } // namespace
 
 TEST_F(IndexBuildTest, RebuildWritesOnlyRowsWhoseTextChanged) {
-    db.exec(QString::fromUtf8(kCatalogue));
+    fillCatalogue(db);
     buildSearchIndex(db, {});
     const QString pitem = u"sindex_pitem"_s;
     const QString item = u"sindex_item"_s;
@@ -501,7 +523,7 @@ TEST_F(IndexBuildTest, RebuildWritesOnlyRowsWhoseTextChanged) {
 }
 
 TEST_F(IndexBuildTest, EmptiedTablesAreRebuiltWhole) {
-    db.exec(QString::fromUtf8(kCatalogue));
+    fillCatalogue(db);
     buildSearchIndex(db, {});
     const IndexRows firstPositions = positions();
     const IndexRows firstItems = items();
@@ -515,7 +537,7 @@ TEST_F(IndexBuildTest, EmptiedTablesAreRebuiltWhole) {
 }
 
 TEST_F(IndexBuildTest, RowsOfDeletedPositionsAndItemsLeaveTheIndex) {
-    db.exec(QString::fromUtf8(kCatalogue));
+    fillCatalogue(db);
     buildSearchIndex(db, {});
     const IndexRows before = items();
     // Position 100 goes (its item keeps position 101); item 20 goes while its position stays;
@@ -535,7 +557,7 @@ TEST_F(IndexBuildTest, RowsOfDeletedPositionsAndItemsLeaveTheIndex) {
 }
 
 TEST_F(IndexBuildTest, MatchFindsRowsByTheirWords) {
-    db.exec(QString::fromUtf8(kCatalogue));
+    fillCatalogue(db);
     buildSearchIndex(db, {});
     struct MatchCase {
         const char *table;
@@ -570,7 +592,7 @@ TEST_F(IndexBuildTest, MatchFindsRowsByTheirWords) {
 }
 
 TEST_F(IndexBuildTest, AFailedRowWriteIsSkipped) {
-    db.exec(QString::fromUtf8(kCatalogue));
+    fillCatalogue(db);
     // A row under position 101's key whose text reads as empty: the build inserts, the insert
     // meets the existing key and fails, and the build goes on.
     db.exec(u"insert into sindex_pitem (rowid, CONTENT) values (101, NULL)"_s);
@@ -584,7 +606,7 @@ TEST_F(IndexBuildTest, AFailedRowWriteIsSkipped) {
 }
 
 TEST_F(IndexBuildTest, ReportsEveryPositionAgainstAMillion) {
-    db.exec(QString::fromUtf8(kCatalogue));
+    fillCatalogue(db);
     std::vector<qint64> done;
     buildSearchIndex(db, [&](qint64 d, qint64 total, bool replace, const QString &comment) {
         done.push_back(d);
@@ -596,7 +618,7 @@ TEST_F(IndexBuildTest, ReportsEveryPositionAgainstAMillion) {
 }
 
 TEST_F(IndexBuildTest, RunsInExclusiveModeAndLeavesTheConnectionAsItWas) {
-    db.exec(QString::fromUtf8(kCatalogue));
+    fillCatalogue(db);
     db.exec(u"PRAGMA synchronous=NORMAL; PRAGMA cache_size=-2000;"_s);
     QString modeDuring;
     QString syncDuring;
@@ -683,7 +705,7 @@ const FailureCase kFailureCases[] = {
 } // namespace
 
 TEST_P(IndexFailureTest, RollsBackAndLeavesTheConnectionUsable) {
-    db.exec(QString::fromUtf8(kCatalogue));
+    fillCatalogue(db);
     buildSearchIndex(db, {});
     // Every position and item text changes, so the failing build writes before it fails.
     db.exec(u"update zx_pitem set DESCR = DESCR || ' changed'; "
@@ -735,36 +757,74 @@ INSTANTIATE_TEST_SUITE_P(Cases, IndexFailureTest, ::testing::ValuesIn(kFailureCa
 
 namespace {
 
-constexpr const char *kDetectionCatalogue = R"sql(
-    insert into zx_vendor values (1, 'Seagate');
-    insert into zx_vendor values (2, 'WD');
-    insert into zx_vendor values (3, 'Intel');
-    insert into zx_item (ID, VENDORID, PN, DESCR) values (10, 1, 'ST3500418AS', 'Диск 500Gb');
-    insert into zx_item (ID, VENDORID, PN, DESCR) values (20, 2, 'WD5000AAKS', 'Диск 500Gb');
-    insert into zx_item (ID, VENDORID, PN, DESCR) values (30, 2, 'WD10EARS', 'Диск 1Tb');
-    insert into zx_item (ID, VENDORID, PN, DESCR) values (40, 3, 'BX80646I54460', 'CPU i5');
-    insert into zx_item (ID, VENDORID, PN, DESCR) values (50, 3, 'SSDSC2KW', 'SSD 240Gb');
-    insert into zx_item (ID, VENDORID, PN, DESCR) values (60, NULL, 'NOPOS', 'no positions');
-    insert into user_item (ID, PN, DESCR) values (40, 'i5-4460', 'Процессор');
-    insert into zx_pitem (ID, ITEMID, PN, VENDCODE, DESCR, VENDORID)
-        values (100, 10, 'ST3500418AS', '4532', 'HDD 500Gb SATA-II', 1);
-    insert into zx_pitem (ID, ITEMID, PN, VENDCODE, DESCR, VENDORID)
-        values (101, 10, 'ST3500418AS', '77', 'hdd 500GB sata2 OEM', 1);
-    insert into zx_pitem (ID, ITEMID, PN, VENDCODE, DESCR, VENDORID)
-        values (102, 20, 'WD5000AAKS', '9', 'HDD 500Gb SATA', 2);
-    insert into zx_pitem (ID, ITEMID, PN, VENDCODE, DESCR, VENDORID)
-        values (103, 30, 'WD10EARS', '12', 'HDD 1Tb SATA', 2);
-    insert into zx_pitem (ID, ITEMID, PN, VENDCODE, DESCR, VENDORID)
-        values (104, NULL, 'CBL-1', '5', 'Кабель SATA', NULL);
-    insert into zx_pitem (ID, ITEMID, PN, VENDCODE, DESCR, VENDORID)
-        values (105, 40, 'BX80646I54460', '1', 'Intel Core i5-4460 BOX', 3);
-    insert into zx_pitem (ID, ITEMID, PN, VENDCODE, DESCR, VENDORID)
-        values (106, 50, 'SSDSC2KW', '2', 'SSD 240Gb SATA-III', 3);
-    insert into zx_pitem (ID, ITEMID, PN, VENDCODE, DESCR, VENDORID)
-        values (107, 40, 'BX80646I54460', '3', 'CPU i5 4460 3.2GHz', 3);
-    insert into zx_pitem (ID, ITEMID, PN, VENDCODE, DESCR, VENDORID)
-        values (108, 0, 'MISC', '4', 'No item', 3);
-)sql";
+// Five items of three vendors (one renamed by the user), a sixth without positions, and
+// positions of each, of no item and of item 0.
+void fillDetectionCatalogue(SqliteConnection &db) {
+    test::CatalogBuilder(db)
+        .vendor(1, u"Seagate"_s)
+        .vendor(2, u"WD"_s)
+        .vendor(3, u"Intel"_s)
+        .items({
+            {.id = 10, .vendorId = 1, .pn = u"ST3500418AS"_s, .descr = u"Диск 500Gb"_s},
+            {.id = 20, .vendorId = 2, .pn = u"WD5000AAKS"_s, .descr = u"Диск 500Gb"_s},
+            {.id = 30, .vendorId = 2, .pn = u"WD10EARS"_s, .descr = u"Диск 1Tb"_s},
+            {.id = 40, .vendorId = 3, .pn = u"BX80646I54460"_s, .descr = u"CPU i5"_s},
+            {.id = 50, .vendorId = 3, .pn = u"SSDSC2KW"_s, .descr = u"SSD 240Gb"_s},
+            {.id = 60, .pn = u"NOPOS"_s, .descr = u"no positions"_s},
+        })
+        .itemName(40, u"i5-4460"_s, u"Процессор"_s)
+        .positions({
+            {.id = 100,
+             .itemId = 10,
+             .pn = u"ST3500418AS"_s,
+             .descr = u"HDD 500Gb SATA-II"_s,
+             .vendCode = u"4532"_s,
+             .vendorId = 1},
+            {.id = 101,
+             .itemId = 10,
+             .pn = u"ST3500418AS"_s,
+             .descr = u"hdd 500GB sata2 OEM"_s,
+             .vendCode = u"77"_s,
+             .vendorId = 1},
+            {.id = 102,
+             .itemId = 20,
+             .pn = u"WD5000AAKS"_s,
+             .descr = u"HDD 500Gb SATA"_s,
+             .vendCode = u"9"_s,
+             .vendorId = 2},
+            {.id = 103,
+             .itemId = 30,
+             .pn = u"WD10EARS"_s,
+             .descr = u"HDD 1Tb SATA"_s,
+             .vendCode = u"12"_s,
+             .vendorId = 2},
+            {.id = 104, .pn = u"CBL-1"_s, .descr = u"Кабель SATA"_s, .vendCode = u"5"_s},
+            {.id = 105,
+             .itemId = 40,
+             .pn = u"BX80646I54460"_s,
+             .descr = u"Intel Core i5-4460 BOX"_s,
+             .vendCode = u"1"_s,
+             .vendorId = 3},
+            {.id = 106,
+             .itemId = 50,
+             .pn = u"SSDSC2KW"_s,
+             .descr = u"SSD 240Gb SATA-III"_s,
+             .vendCode = u"2"_s,
+             .vendorId = 3},
+            {.id = 107,
+             .itemId = 40,
+             .pn = u"BX80646I54460"_s,
+             .descr = u"CPU i5 4460 3.2GHz"_s,
+             .vendCode = u"3"_s,
+             .vendorId = 3},
+            {.id = 108,
+             .itemId = 0,
+             .pn = u"MISC"_s,
+             .descr = u"No item"_s,
+             .vendCode = u"4"_s,
+             .vendorId = 3},
+        });
+}
 
 struct DetectionCase {
     const char *name;
@@ -836,7 +896,7 @@ IndexRows rowsOf(SqliteConnection &db, const QString &table) {
 
 TEST_P(IndexDetectionTest, BuildAfterAChangeEqualsAFullBuild) {
     const auto &[change, stamped] = GetParam();
-    db.exec(QString::fromUtf8(kDetectionCatalogue));
+    fillDetectionCatalogue(db);
     buildSearchIndex(db, {});
     db.exec(QString::fromUtf8(change.change));
     if (!stamped && test::queryInt(db.fileName(), u"select count(*) from sqlite_master where "
@@ -945,39 +1005,33 @@ TEST_F(IndexBuildTest, ManyPositionsGiveTheTextsOfTheRule) {
     // By item, positions in row-key order: the first one's raw text, and the others'.
     std::map<qint64, QString> firstPosition, otherPositions;
     db.exec(u"BEGIN"_s);
-    db.exec(u"insert into zx_vendor values (1, 'Acme'), (2, '')"_s);
-    Statement item =
-        db.prepare(u"insert into zx_item (ID, VENDORID, PN, DESCR) values (?,?,?,?)"_s);
+    test::CatalogBuilder catalog(db);
+    catalog.vendor(1, u"Acme"_s).vendor(2, u""_s);
     for (qint64 id = 1; id <= kItems; ++id) {
         const QString pn = u"P%1"_s.arg(id), descr = text(3);
-        item.bind(1, id).bind(2, id % 3 == 0 ? 1 : 2).bind(3, pn).bind(4, descr).run();
-        item.reset();
+        catalog.item({.id = id, .vendorId = id % 3 == 0 ? 1 : 2, .pn = pn, .descr = descr});
         itemRaw[id] = pn + u' ' + descr + (id % 3 == 0 ? u" Acme"_s : QString());
     }
-    Statement rename = db.prepare(u"insert into user_item (ID, PN, DESCR) values (?,?,?)"_s);
     for (qint64 id = 5; id <= kItems; id += 50) {
         const QString pn = u"R%1"_s.arg(id), descr = text(2);
-        rename.bind(1, id).bind(2, pn).bind(3, descr).run();
-        rename.reset();
+        catalog.itemName(id, pn, descr);
         renameRaw[id] = pn + u' ' + descr;
     }
-    Statement position = db.prepare(u"insert into zx_pitem (ID, ITEMID, PN, VENDCODE, DESCR, "
-                                    u"VENDORID) values (?,?,?,?,?,?)"_s);
     for (qint64 id = 1; id <= kPositions; ++id) {
         const qint64 itemId = std::uniform_int_distribution<qint64>(1, kItems + 20)(rng);
         const QString pn = text(1), code = u"C%1"_s.arg(id % 97), descr = text(5);
-        position.bind(1, id).bind(2, itemId).bind(3, pn).bind(4, code).bind(5, descr);
-        position.bind(6, id % 2 ? 1 : 2).run();
-        position.reset();
+        catalog.position({.id = id,
+                          .itemId = itemId,
+                          .pn = pn,
+                          .descr = descr,
+                          .vendCode = code,
+                          .vendorId = id % 2 ? 1 : 2});
         positionRaw[id] = pn + u' ' + code + u' ' + descr + (id % 2 ? u" Acme"_s : QString());
         if (firstPosition.count(itemId))
             otherPositions[itemId] += u' ' + positionRaw[id];
         else
             firstPosition[itemId] = positionRaw[id];
     }
-    item = Statement();
-    rename = Statement();
-    position = Statement();
     db.exec(u"COMMIT"_s);
 
     buildSearchIndex(db, {});

@@ -5,6 +5,7 @@
 
 #include "test_support.h"
 
+#include "catalog_builder.h"
 #include "db/schema.h"
 #include "db/sqlite_connection.h"
 #include "search/index_build.h"
@@ -78,23 +79,17 @@ TEST(IndexSeparators, EveryPrintableCharacterThroughABuild) {
     db.exec(u"PRAGMA synchronous=OFF;"_s);
     createSchema(db);
     createFullTextTables(db);
-    {
-        Statement position = db.prepare(u"insert into zx_pitem (ID, ITEMID, PN, VENDCODE, DESCR) "
-                                        "values (?, ?, ?, '', '')"_s);
-        Statement item = db.prepare(u"insert into zx_item (ID, PN, DESCR) values (?, ?, '')"_s);
-        Statement rename = db.prepare(u"insert into user_item (ID, PN, DESCR) values (?, ?, '')"_s);
-        for (char16_t u = 32; u <= 126; ++u) {
-            const QChar c(u);
-            position.reset();
-            position.bind(1, qint64(u)).bind(2, qint64(1000 + u)).bind(3, u"x"_s + c + u"y"_s);
-            position.run();
-            item.reset();
-            item.bind(1, qint64(1000 + u)).bind(2, u"p"_s + c + u"q"_s);
-            item.run();
-            rename.reset();
-            rename.bind(1, qint64(1000 + u)).bind(2, u"r"_s + c + u"s"_s);
-            rename.run();
-        }
+    test::CatalogBuilder catalog(db);
+    for (char16_t u = 32; u <= 126; ++u) {
+        const QChar c(u);
+        catalog
+            .position({.id = u,
+                       .itemId = 1000 + u,
+                       .pn = u"x"_s + c + u"y"_s,
+                       .descr = u""_s,
+                       .vendCode = u""_s})
+            .item({.id = 1000 + u, .pn = u"p"_s + c + u"q"_s, .descr = u""_s})
+            .itemName(1000 + u, u"r"_s + c + u"s"_s, u""_s);
     }
     buildSearchIndex(db, {});
 

@@ -3,6 +3,7 @@
 
 #include "test_support.h"
 
+#include "catalog_builder.h"
 #include "db/schema.h"
 #include "db/schema_upgrade.h"
 #include "db/sqlite_connection.h"
@@ -38,24 +39,101 @@ const QString kNewItems = u"CREATE VIRTUAL TABLE sindex_item USING FTS3(tokenize
 // all in capitals), lower case in the server's SEARCHSTR. "жесткой" is another word; the
 // vendor "Ростех" is found by its name only.
 void fillCatalogue(SqliteConnection &db) {
-    db.exec(uR"(
-        insert into zx_vendor (ID, NME) values (1, 'Seagate'), (2, 'WD'), (3, 'Intel'),
-                                               (4, 'Ростех');
-        insert into zx_list (ID, PVID, PRICEDTE, DESCR) values (10, 1, 45000, 'Прайс');
-        insert into zx_pitem (ID, ITEMID, ZXLISTID, VENDORID, PN, DESCR, VENDCODE, UNIPRICE,
-                              STOCK) values
-          (201, 11, 10, 1, 'ST500', 'Жесткий диск 500Gb SATA', 'S1', 40, 2),
-          (202, 12, 10, 2, 'WD10', 'ЖЕСТКИЙ ДИСК 1Tb', 'W1', 50, 2),
-          (203, 13, 10, 3, 'MB1', 'Плата жесткой конструкции', 'M1', 90, 2),
-          (204, 14, 10, 3, 'BX80', 'Процессор', 'I1', 150, 2),
-          (205, 15, 10, 4, 'K1', 'Кабель', 'R1', 5, 2);
-        insert into zx_item (ID, TREEID, VENDORID, PN, DESCR, UNIPRICE, SEARCHSTR, STOCK) values
-          (11, 1, 1, 'ST500', 'Жесткий диск 500Gb', 40, 'st500 жесткий диск 500gb', 2),
-          (12, 1, 2, 'WD10', 'ЖЕСТКИЙ ДИСК 1Tb', 50, 'wd10 жесткий диск 1tb', 2),
-          (13, 1, 3, 'MB1', 'Плата', 90, 'mb1 плата жесткой конструкции', 2),
-          (14, 1, 3, 'BX80', 'Процессор', 150, 'bx80 процессор', 2),
-          (15, 1, 4, 'K1', 'Кабель', 5, 'k1 кабель', 2);
-    )"_s);
+    test::CatalogBuilder(db)
+        .vendor(1, u"Seagate"_s)
+        .vendor(2, u"WD"_s)
+        .vendor(3, u"Intel"_s)
+        .vendor(4, u"Ростех"_s)
+        .file({.id = 10, .formatId = 1, .date = 45000, .descr = u"Прайс"_s})
+        .positions({
+            {.id = 201,
+             .itemId = 11,
+             .fileId = 10,
+             .pn = u"ST500"_s,
+             .descr = u"Жесткий диск 500Gb SATA"_s,
+             .price = 40,
+             .stock = 2,
+             .vendCode = u"S1"_s,
+             .vendorId = 1},
+            {.id = 202,
+             .itemId = 12,
+             .fileId = 10,
+             .pn = u"WD10"_s,
+             .descr = u"ЖЕСТКИЙ ДИСК 1Tb"_s,
+             .price = 50,
+             .stock = 2,
+             .vendCode = u"W1"_s,
+             .vendorId = 2},
+            {.id = 203,
+             .itemId = 13,
+             .fileId = 10,
+             .pn = u"MB1"_s,
+             .descr = u"Плата жесткой конструкции"_s,
+             .price = 90,
+             .stock = 2,
+             .vendCode = u"M1"_s,
+             .vendorId = 3},
+            {.id = 204,
+             .itemId = 14,
+             .fileId = 10,
+             .pn = u"BX80"_s,
+             .descr = u"Процессор"_s,
+             .price = 150,
+             .stock = 2,
+             .vendCode = u"I1"_s,
+             .vendorId = 3},
+            {.id = 205,
+             .itemId = 15,
+             .fileId = 10,
+             .pn = u"K1"_s,
+             .descr = u"Кабель"_s,
+             .price = 5,
+             .stock = 2,
+             .vendCode = u"R1"_s,
+             .vendorId = 4},
+        })
+        .items({
+            {.id = 11,
+             .categoryId = 1,
+             .vendorId = 1,
+             .pn = u"ST500"_s,
+             .descr = u"Жесткий диск 500Gb"_s,
+             .price = 40,
+             .searchStr = u"st500 жесткий диск 500gb"_s,
+             .stock = 2},
+            {.id = 12,
+             .categoryId = 1,
+             .vendorId = 2,
+             .pn = u"WD10"_s,
+             .descr = u"ЖЕСТКИЙ ДИСК 1Tb"_s,
+             .price = 50,
+             .searchStr = u"wd10 жесткий диск 1tb"_s,
+             .stock = 2},
+            {.id = 13,
+             .categoryId = 1,
+             .vendorId = 3,
+             .pn = u"MB1"_s,
+             .descr = u"Плата"_s,
+             .price = 90,
+             .searchStr = u"mb1 плата жесткой конструкции"_s,
+             .stock = 2},
+            {.id = 14,
+             .categoryId = 1,
+             .vendorId = 3,
+             .pn = u"BX80"_s,
+             .descr = u"Процессор"_s,
+             .price = 150,
+             .searchStr = u"bx80 процессор"_s,
+             .stock = 2},
+            {.id = 15,
+             .categoryId = 1,
+             .vendorId = 4,
+             .pn = u"K1"_s,
+             .descr = u"Кабель"_s,
+             .price = 5,
+             .searchStr = u"k1 кабель"_s,
+             .stock = 2},
+        });
 }
 
 void build(SqliteConnection &db) {
@@ -84,7 +162,7 @@ void makeOldFile(const QString &file) {
     build(db);
     // The settings the data module stores when it closes, as it stores them: closing writes
     // nothing then, which a locked or read-only file would refuse.
-    db.exec(u"insert into zx_params (ID, PVAL) values (1503, '0'), (1506, '1')"_s);
+    test::CatalogBuilder(db).setting(1503, u"0"_s).setting(1506, u"1"_s);
 }
 
 Ids idsOf(const QString &commaList) {
@@ -355,8 +433,7 @@ TEST(SearchIndexUpgrade, OnlyOldTablesChangeAndCurrentFilesAreNotWritten) {
         createSchema(db);
         db.exec(kOldPositions);
         db.exec(kNewItems);
-        db.exec(u"insert into sindex_pitem (rowid, content) values (1, 'a');"
-                "insert into sindex_item (rowid, content) values (2, 'b')"_s);
+        test::CatalogBuilder(db).positionWords(1, u"a"_s).itemWords(2, u"b"_s);
         EXPECT_EQ(upgradeSearchIndexTables(db), IndexTablesState::Recreated);
     }
     EXPECT_EQ(definition(file, u"sindex_pitem"_s), kNewPositions);

@@ -3,6 +3,8 @@
 
 #include "test_support.h"
 
+#include "catalog_builder.h"
+
 #include "db/parameters.h"
 #include "db/sqlite_connection.h"
 #include "db/tdm.h"
@@ -107,9 +109,10 @@ TEST_F(DataModuleRunTest, IdleRuleStartsAFullRunOnlyWhenAwayAndUpdatesWait) {
 }
 
 TEST_F(DataModuleRunTest, ClosingWaitsForTheRun) {
-    dm->Connection.exec(
-        u"insert into zx_item (ID, PN, DESCR) values (1, 'ST3500', 'Диск');"
-        "insert into zx_pitem (ID, ITEMID, PN, VENDCODE, DESCR) values (7, 1, 'ST3500', 'S1', 'Диск')"_s);
+    test::CatalogBuilder(dm->Connection)
+        .item({.id = 1, .pn = u"ST3500"_s, .descr = u"Диск"_s})
+        .position(
+            {.id = 7, .itemId = 1, .pn = u"ST3500"_s, .descr = u"Диск"_s, .vendCode = u"S1"_s});
     const QString file = dm->FDatabaseLocation;
     ASSERT_TRUE(dm->UpdateDB2(false, true, true, true));
     dm.reset(); // the run ends before the connection closes
@@ -123,10 +126,19 @@ TEST_F(DataModuleRunTest, ClosingWaitsForTheRun) {
 namespace {
 
 void seedOnePosition(SqliteConnection &db) {
-    db.exec(u"insert into zx_item (ID, PN, DESCR) values (1, 'ST3500', 'Диск');"
-            "insert into zx_pitem (ID, ITEMID, ZXLISTID, PN, VENDCODE, DESCR, ORPRICE, PRICETYPE, "
-            "STOCK, STATUSID) values (7, 1, 0, 'ST3500', 'S1', 'Диск', 12.5, 2, 22222222, 0);"
-            "insert into mn_curse (DTE, USD, EUR) values (45000, 90, 99)"_s);
+    test::CatalogBuilder(db)
+        .item({.id = 1, .pn = u"ST3500"_s, .descr = u"Диск"_s})
+        .position({.id = 7,
+                   .itemId = 1,
+                   .fileId = 0,
+                   .pn = u"ST3500"_s,
+                   .descr = u"Диск"_s,
+                   .orPrice = 12.5,
+                   .priceType = 2,
+                   .stock = 22222222,
+                   .status = 0,
+                   .vendCode = u"S1"_s})
+        .rates(45000, 90, 99);
 }
 
 } // namespace
@@ -135,7 +147,7 @@ void seedOnePosition(SqliteConnection &db) {
 // whatever it was started for (here one that leaves the index out), and then clears the mark.
 TEST_F(DataModuleRunTest, AnyRunFinishesAnOwedRecomputation) {
     seedOnePosition(dm->Connection);
-    dm->Connection.exec(u"insert into zx_params (ID, PVAL) values (1104, 1)"_s);
+    test::CatalogBuilder(dm->Connection).setting(1104, u"1"_s);
     ASSERT_TRUE(dm->UpdateDB2(false, true, true, false));
     ASSERT_TRUE(test::waitUntil([&] { return events.contains(u"ended"_s); }, 10000));
     EXPECT_TRUE(linesOldestFirst().contains(u"Обновление поискового индекса"_s));
@@ -153,7 +165,7 @@ TEST_F(DataModuleRunTest, TheUpdateCheckStartsAnOwedRecomputation) {
     dm->TimerCheckUpdatesTimer();
     EXPECT_FALSE(dm->updateRunActive());
 
-    dm->Connection.exec(u"insert into zx_params (ID, PVAL) values (1104, 1)"_s);
+    test::CatalogBuilder(dm->Connection).setting(1104, u"1"_s);
     dm->TimerCheckUpdatesTimer();
     EXPECT_TRUE(dm->inUpdateMode());
     ASSERT_TRUE(test::waitUntil([&] { return events.contains(u"left"_s); }, 10000));
@@ -168,7 +180,7 @@ TEST_F(DataModuleRunTest, TheUpdateCheckStartsAnOwedRecomputation) {
 // wait for it instead of failing, and the owed recomputation ends once the reader lets go.
 TEST_F(DataModuleRunTest, StepsWaitForAReaderThatHoldsTheFile) {
     seedOnePosition(dm->Connection);
-    dm->Connection.exec(u"insert into zx_params (ID, PVAL) values (1104, 1)"_s);
+    test::CatalogBuilder(dm->Connection).setting(1104, u"1"_s);
     SqliteConnection reader(dm->FDatabaseLocation);
     reader.open(SqliteConnection::Access::ReadOnly, SqliteConnection::Threading::Serialized);
     reader.exec(u"begin"_s);

@@ -1,5 +1,7 @@
 #include "test_support.h"
 
+#include "catalog_builder.h"
+
 #include "db/parameters.h"
 #include "db/schema.h"
 #include "db/tdm.h"
@@ -98,7 +100,7 @@ TEST(DataModule, CreateDatabaseAgainReplacesTheFileAndItsStaleJournal) {
     test::TempFolder dir;
     Messages messages;
     TDM dm(optionsFor(dir, messages));
-    dm.Connection.exec(u"insert into zx_vendor (ID, NME) values (1, 'Seagate')");
+    test::CatalogBuilder(dm.Connection).vendor(1, u"Seagate"_s);
     dm.Connection.close();
     {
         QFile journal(dir.file(u"db.dat-journal"_s));

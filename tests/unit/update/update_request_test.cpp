@@ -1,5 +1,7 @@
 #include "test_support.h"
 
+#include "catalog_builder.h"
+
 #include "db/parameters.h"
 #include "db/schema.h"
 #include "db/settings_store.h"
@@ -38,10 +40,14 @@ TEST_F(RequestListsTest, NewDatabaseSendsEmptyListsAndCatalogueZero) {
 }
 
 TEST_F(RequestListsTest, WantedListsAreParallelAndRulesRowsAreIgnored) {
-    db.exec(u"insert into zx_prices (ID, NME) values (10, 'A'), (20, 'B'), (30, 'C'), (40, 'D');"
-            "insert into user_price_info (PRICEID, NOTLOAD, ITVERID) values (20, 1, 0);"
-            "insert into user_price_info (PRICEID, NOTLOAD, ITVERID) values (30, 0, 301);"
-            "insert into user_price_info (PRICEID, NOTLOAD) values (99, 1);");
+    test::CatalogBuilder(db)
+        .priceList({.id = 10, .name = u"A"_s})
+        .priceList({.id = 20, .name = u"B"_s})
+        .priceList({.id = 30, .name = u"C"_s})
+        .priceList({.id = 40, .name = u"D"_s})
+        .priceRule({.priceListId = 20, .notLoad = 1, .columnId = 0})
+        .priceRule({.priceListId = 30, .notLoad = 0, .columnId = 301})
+        .priceRule({.priceListId = 99, .notLoad = 1});
     settings.SetIntParamByID(Param::priceListPackageNo(10), 7);
     settings.SetIntParamByID(Param::priceListPackageNo(20), 5);
     settings.SetIntParamByID(Param::priceListPackageNo(30), 12);

@@ -3,6 +3,7 @@
 
 #include "test_support.h"
 
+#include "catalog_builder.h"
 #include "cli_test_support.h"
 
 #include "cli_commands.h"
@@ -110,7 +111,7 @@ TEST_F(CliBoundsTest, InfoOnADamagedFileFails) {
     {
         vexlo::SqliteConnection c(db);
         c.open();
-        c.exec(u"insert into zx_vendor (ID, NME) values (1, 'a'), (2, 'b'), (3, 'c')");
+        vexlo::test::CatalogBuilder(c).vendor(1, u"a"_s).vendor(2, u"b"_s).vendor(3, u"c"_s);
     }
     QFile f(db);
     ASSERT_TRUE(f.open(QIODevice::ReadWrite));

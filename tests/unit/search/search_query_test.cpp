@@ -1,5 +1,6 @@
 #include "test_support.h"
 
+#include "catalog_builder.h"
 #include "db/schema.h"
 #include "db/sqlite_connection.h"
 #include "search/search_query.h"
@@ -51,31 +52,103 @@ protected:
         db.open();
         createSchema(db);
         createFullTextTables(db);
-        db.exec(uR"(
-            insert into zx_vendor (ID, NME) values (1, 'Intel'), (2, 'ASUS'), (3, 'Seagate');
-            insert into zx_list (ID, PVID, PRICEDTE, DESCR) values (10, 1, 40644.5, 'Прайс А');
-            insert into zx_pitem (ID, ZXLISTID, VENDORID, PN, DESCR, VENDCODE, UNIPRICE, STOCK,
-                                  ORPRICE, PRICETYPE, STATUSID, LINK) values
-              (100, 10, 2, 'P5K-E', 'Материнская плата ASUS P5K-E', 'A1', 99.5, 22000000, 3000, 1, 0, ''),
-              (101, 10, 1, 'BX80', 'Процессор Core 2 Duo', 'I1', 150.25, 0, 155, 2, 4, 'http://x'),
-              (102, 10, 3, 'ST3500418AS', 'Жесткий диск 500Gb intel-совместимый', 'S1', 40, 2, 41, 2, 0, ''),
-              (103, 10, 3, 'ST1000', 'Дисковод 5''25"', 'S2', 10, 0, 11, 3, 2, '');
-            insert into sindex_pitem (rowid, content) values
-              (100, 'p5k-e материнская плата asus'), (101, 'bx80 процессор core intel'),
-              (102, 'st3500418as жесткий диск 500gb seagate'), (103, 'st1000 дисковод 5''25" seagate'),
-              (999, 'asus orphan row of a deleted position');
-            insert into zx_tree (ID, PID, NME, DETAILLIST) values
-              (1, 0, 'Все', '1,2,3'), (2, 1, 'Диски', '2'), (3, 1, 'Пустая', ''),
-              (4, 1, 'Чужая', '2,3) or (1=1');
-            insert into zx_item (ID, TREEID, VENDORID, PN, DESCR, UNIPRICE, SEARCHSTR, LINK, STOCK) values
-              (1123, 2, 3, 'ST3500418AS', 'Жесткий диск 500Gb', 40, 'st3500418as жесткий диск', '', 2),
-              (2000, 1, 2, 'P5K-E', 'Плата', 99.5, 'p5k-e плата asus', '', 0),
-              (3123, 1, 1, 'BX80', 'Процессор', 150, 'bx80 процессор', 'http://i', 22);
-            insert into user_item (ID, PN, DESCR) values (2000, 'P5K-E/R', 'Плата (моя)');
-            insert into sindex_item (rowid, content) values
-              (1123, 'st3500418as жесткий диск seagate'), (2000, 'p5k-e плата asus'),
-              (3123, 'bx80 процессор intel');
-        )"_s);
+        test::CatalogBuilder(db)
+            .vendor(1, u"Intel"_s)
+            .vendor(2, u"ASUS"_s)
+            .vendor(3, u"Seagate"_s)
+            .file({.id = 10, .formatId = 1, .date = 40644.5, .descr = u"Прайс А"_s})
+            .positions({
+                {.id = 100,
+                 .fileId = 10,
+                 .pn = u"P5K-E"_s,
+                 .descr = u"Материнская плата ASUS P5K-E"_s,
+                 .orPrice = 3000,
+                 .priceType = 1,
+                 .price = 99.5,
+                 .stock = 22000000,
+                 .status = 0,
+                 .vendCode = u"A1"_s,
+                 .link = u""_s,
+                 .vendorId = 2},
+                {.id = 101,
+                 .fileId = 10,
+                 .pn = u"BX80"_s,
+                 .descr = u"Процессор Core 2 Duo"_s,
+                 .orPrice = 155,
+                 .priceType = 2,
+                 .price = 150.25,
+                 .stock = 0,
+                 .status = 4,
+                 .vendCode = u"I1"_s,
+                 .link = u"http://x"_s,
+                 .vendorId = 1},
+                {.id = 102,
+                 .fileId = 10,
+                 .pn = u"ST3500418AS"_s,
+                 .descr = u"Жесткий диск 500Gb intel-совместимый"_s,
+                 .orPrice = 41,
+                 .priceType = 2,
+                 .price = 40,
+                 .stock = 2,
+                 .status = 0,
+                 .vendCode = u"S1"_s,
+                 .link = u""_s,
+                 .vendorId = 3},
+                {.id = 103,
+                 .fileId = 10,
+                 .pn = u"ST1000"_s,
+                 .descr = u"Дисковод 5'25\""_s,
+                 .orPrice = 11,
+                 .priceType = 3,
+                 .price = 10,
+                 .stock = 0,
+                 .status = 2,
+                 .vendCode = u"S2"_s,
+                 .link = u""_s,
+                 .vendorId = 3},
+            })
+            .positionWords(100, u"p5k-e материнская плата asus"_s)
+            .positionWords(101, u"bx80 процессор core intel"_s)
+            .positionWords(102, u"st3500418as жесткий диск 500gb seagate"_s)
+            .positionWords(103, u"st1000 дисковод 5'25\" seagate"_s)
+            .positionWords(999, u"asus orphan row of a deleted position"_s)
+            .category({.id = 1, .parentId = 0, .name = u"Все"_s, .detailList = u"1,2,3"_s})
+            .category({.id = 2, .parentId = 1, .name = u"Диски"_s, .detailList = u"2"_s})
+            .category({.id = 3, .parentId = 1, .name = u"Пустая"_s, .detailList = u""_s})
+            .category({.id = 4, .parentId = 1, .name = u"Чужая"_s, .detailList = u"2,3) or (1=1"_s})
+            .items({
+                {.id = 1123,
+                 .categoryId = 2,
+                 .vendorId = 3,
+                 .pn = u"ST3500418AS"_s,
+                 .descr = u"Жесткий диск 500Gb"_s,
+                 .price = 40,
+                 .searchStr = u"st3500418as жесткий диск"_s,
+                 .link = u""_s,
+                 .stock = 2},
+                {.id = 2000,
+                 .categoryId = 1,
+                 .vendorId = 2,
+                 .pn = u"P5K-E"_s,
+                 .descr = u"Плата"_s,
+                 .price = 99.5,
+                 .searchStr = u"p5k-e плата asus"_s,
+                 .link = u""_s,
+                 .stock = 0},
+                {.id = 3123,
+                 .categoryId = 1,
+                 .vendorId = 1,
+                 .pn = u"BX80"_s,
+                 .descr = u"Процессор"_s,
+                 .price = 150,
+                 .searchStr = u"bx80 процессор"_s,
+                 .link = u"http://i"_s,
+                 .stock = 22},
+            })
+            .itemName(2000, u"P5K-E/R"_s, u"Плата (моя)"_s)
+            .itemWords(1123, u"st3500418as жесткий диск seagate"_s)
+            .itemWords(2000, u"p5k-e плата asus"_s)
+            .itemWords(3123, u"bx80 процессор intel"_s);
     }
     std::set<QString> ids(const SearchResult &rows) {
         std::set<QString> out;
@@ -160,9 +233,9 @@ TEST(SearchWorker, ResultIsOneCommaListOfRowsAndEmptyOnFailure) {
         db.open();
         createSchema(db);
         createFullTextTables(db);
-        db.exec(
-            u"insert into zx_pitem (ID, PN, DESCR, VENDCODE) values (1, 'A, \"B\"', 'x y', 'v');"
-            "insert into sindex_pitem (rowid, content) values (1, 'x y')"_s);
+        test::CatalogBuilder(db)
+            .position({.id = 1, .pn = u"A, \"B\""_s, .descr = u"x y"_s, .vendCode = u"v"_s})
+            .positionWords(1, u"x y"_s);
     }
     const auto run = [&](const QString &text) { return test::runSearchWorker(file, text); };
     const QStringList rows = parseCommaList(run(u"x"_s));

@@ -30,11 +30,31 @@ protected:
         fx.addItem(2, 1, u"RUB-6552"_s, u"В рублях"_s);
         fx.addItem(3, 1, u"EUR-52"_s, u"В евро"_s);
         fx.addPriceList(1, 101, u"Прайс"_s, today + 0.5);
-        fx.exec(u"insert into zx_pitem (ID,ITEMID,ZXLISTID,ORPRICE,PRICETYPE,STOCK,STATUSID) "
-                "values (11,1,101,104,2,2,0),(12,2,101,6552,1,2,0),(13,3,101,52,3,2,0)"_s);
-        fx.db.prepare(u"insert into mn_curse (DTE,USD,EUR) values (?,31.5,40)")
-            .bind(1, today)
-            .run();
+        fx.catalog()
+            .positions({
+                {.id = 11,
+                 .itemId = 1,
+                 .fileId = 101,
+                 .orPrice = 104,
+                 .priceType = 2,
+                 .stock = 2,
+                 .status = 0},
+                {.id = 12,
+                 .itemId = 2,
+                 .fileId = 101,
+                 .orPrice = 6552,
+                 .priceType = 1,
+                 .stock = 2,
+                 .status = 0},
+                {.id = 13,
+                 .itemId = 3,
+                 .fileId = 101,
+                 .orPrice = 52,
+                 .priceType = 3,
+                 .stock = 2,
+                 .status = 0},
+            })
+            .rates(today, 31.5, 40);
         SettingsStore store(fx.db);
         store.SetFloatParamByID(1502, 4);
         store.SetStrParamByID(5001, u"PN:Валюты,c_hd:0,\"CC:-1,ID,%ID%,10,x,-1,USD,%PRICE:USD%,10,"

@@ -1,5 +1,6 @@
 #include "test_support.h"
 
+#include "catalog_builder.h"
 #include "cli_test_support.h"
 
 #include "cli_commands.h"
@@ -153,15 +154,43 @@ TEST_F(CliTest, SearchPrintsDisplayTextsOrJson) {
     {
         vexlo::SqliteConnection c(db);
         c.open();
-        c.exec(uR"(insert into zx_vendor (ID, NME) values (3, 'Seagate');
-                   insert into zx_list (ID, PVID, PRICEDTE, DESCR) values (10, 1, 40644.5, 'Прайс А');
-                   insert into zx_pitem (ID, ZXLISTID, VENDORID, PN, DESCR, VENDCODE, UNIPRICE, STOCK,
-                                         ORPRICE, PRICETYPE, STATUSID, LINK) values
-                     (102, 10, 3, 'ST3500418AS', 'Жесткий диск 500Gb', 'S1', 40.5, 32, 1234.5, 2, 9, ''),
-                     (103, 10, 3, 'ST1000', 'Дисковод', 'S2', 10, 0, 11, 3, 0, '');
-                   insert into sindex_pitem (rowid, content) values (102, 'st3500418as жесткий диск seagate');
-                   insert into zx_item (ID, PN, DESCR, UNIPRICE, STOCK, SEARCHSTR, VENDORID) values
-                     (5, 'ST3500418AS', 'Диск', 40.5, 2, 'st3500418as диск', 3);)"_s);
+        vexlo::test::CatalogBuilder(c)
+            .vendor(3, u"Seagate"_s)
+            .file({.id = 10, .formatId = 1, .date = 40644.5, .descr = u"Прайс А"_s})
+            .positions({
+                {.id = 102,
+                 .fileId = 10,
+                 .pn = u"ST3500418AS"_s,
+                 .descr = u"Жесткий диск 500Gb"_s,
+                 .orPrice = 1234.5,
+                 .priceType = 2,
+                 .price = 40.5,
+                 .stock = 32,
+                 .status = 9,
+                 .vendCode = u"S1"_s,
+                 .link = u""_s,
+                 .vendorId = 3},
+                {.id = 103,
+                 .fileId = 10,
+                 .pn = u"ST1000"_s,
+                 .descr = u"Дисковод"_s,
+                 .orPrice = 11,
+                 .priceType = 3,
+                 .price = 10,
+                 .stock = 0,
+                 .status = 0,
+                 .vendCode = u"S2"_s,
+                 .link = u""_s,
+                 .vendorId = 3},
+            })
+            .positionWords(102, u"st3500418as жесткий диск seagate"_s)
+            .item({.id = 5,
+                   .vendorId = 3,
+                   .pn = u"ST3500418AS"_s,
+                   .descr = u"Диск"_s,
+                   .price = 40.5,
+                   .searchStr = u"st3500418as диск"_s,
+                   .stock = 2});
     }
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     Result r = cli({u"search"_s, u"жесткий"_s});
