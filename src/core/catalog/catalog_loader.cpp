@@ -1,20 +1,13 @@
 #include "catalog_loader.h"
 
 #include "db/sqlite_connection.h"
-
-#include <sqlite3.h>
+#include "search/search_query.h"
 
 #include <exception>
 
 using namespace Qt::StringLiterals;
 
 namespace vexlo {
-
-namespace {
-
-constexpr int kItemCells = 7;
-
-} // namespace
 
 QString categoryDetailIds(SqliteConnection &db, int treeId) {
     Statement st = db.prepare(u"select DETAILLIST from zx_tree where ID = ?");
@@ -41,30 +34,7 @@ SearchResult loadCatalogItems(SqliteConnection &db, const CatalogLoadRequest &re
         "user_item.ID=zx_item.ID where zx_item.TREEID IN ("_s +
         ids + u")"_s + (request.ShowBlocked ? u" and zx_item.STOCK>0"_s : QString()));
 
-    // Cells straight from the engine's values, as the catalogue search writes them: text as
-    // its UTF-8 bytes, numbers as SQLite converts them (a NULL reads as 0).
-    sqlite3_stmt *row = st.handle();
-    const ResultRealFormat real;
-    SearchResult rows(kItemCells);
-    const auto text = [&](int column) {
-        rows.appendText(reinterpret_cast<const char *>(sqlite3_column_text(row, column)),
-                        sqlite3_column_bytes(row, column));
-    };
-    while (true) {
-        if (stop && stop())
-            return SearchResult(kItemCells);
-        if (!st.step())
-            break;
-        const bool renamed = sqlite3_column_int64(row, 7) > 0;
-        rows.appendInteger(sqlite3_column_int64(row, 0));
-        text(renamed ? 8 : 1);
-        text(renamed ? 9 : 2);
-        rows.appendReal(sqlite3_column_double(row, 3), real);
-        rows.appendInteger(sqlite3_column_int64(row, 4));
-        text(5);
-        text(6);
-    }
-    return rows;
+    return collectItemRows(st, stop);
 }
 
 void TCatalogReadData::execute() {

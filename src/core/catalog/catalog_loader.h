@@ -27,7 +27,7 @@ struct CatalogLoadRequest {
     bool ShowBlocked = false;
 };
 
-// The items of the categories in the DETAILLIST of request.TreeId, 7 cells a row, as
+// The items of the categories in the DETAILLIST of request.TreeId, ItemCell::Count cells a row, as
 // searchCatalog writes them: ID, part number, description, unified price (in the internal
 // currency, as stored), availability code, vendor name, link. Part number and description are
 // the user's correction when the item has one. No order is imposed (the grid sorts). `stop`

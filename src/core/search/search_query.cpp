@@ -153,6 +153,10 @@ constexpr int kItemCells = ItemCell::Count;
 
 } // namespace
 
+SearchResult collectItemRows(Statement &st, const std::function<bool()> &stop) {
+    return collect(st, kItemSources, stop, kItemRenameId);
+}
+
 QStringList searchWords(const QString &text) {
     QString s = text.trimmed();
     for (QChar c : u",()/<>{}-[]"_s)

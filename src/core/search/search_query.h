@@ -17,6 +17,7 @@
 namespace vexlo {
 
 class SqliteConnection;
+class Statement;
 
 struct SearchRequest {
     enum Mode { Index = 0, Substring = 1, RecordNumber = 2 };
@@ -73,6 +74,11 @@ SearchResult searchPositions(SqliteConnection &db, const SearchRequest &request,
                              const std::function<bool()> &stop = {});
 SearchResult searchCatalog(SqliteConnection &db, const SearchRequest &request,
                            const std::function<bool()> &stop = {});
+
+// The item rows of a statement that selects the catalogue search's item columns (zx_item's ID,
+// PN, DESCR, UNIPRICE, Stock, zx_vendor's NME, zx_item's Link, then user_item's ID, PN, DESCR),
+// written as searchCatalog writes them. Other readers of items (the catalogue loader) share it.
+SearchResult collectItemRows(Statement &st, const std::function<bool()> &stop = {});
 
 // The search worker of both windows. CatalogDataList holds the rows as one comma list of
 // row comma lists; empty on any failure and when the worker was asked to stop.
