@@ -3,8 +3,6 @@
 #include "db/sqlite_connection.h"
 #include "search/search_query.h"
 
-#include <exception>
-
 using namespace Qt::StringLiterals;
 
 namespace vexlo {
@@ -38,22 +36,10 @@ SearchResult loadCatalogItems(SqliteConnection &db, const CatalogLoadRequest &re
 }
 
 void TCatalogReadData::execute() {
-    CatalogDataList.clear();
-    try {
-        SqliteConnection db(DatabaseLocation);
-        db.open(SqliteConnection::Access::ReadOnly, SqliteConnection::Threading::SingleThread);
-        if (stopRequested())
-            return;
-        const SearchResult rows =
-            loadCatalogItems(db, {TreeId, ShowBlocked}, [this] { return stopRequested(); });
-        if (stopRequested())
-            return;
-        CatalogDataList = rows.commaList();
-    } catch (const std::exception &) {
-        // A database error, or a result too large for memory: the grid stays empty, as for
-        // every failed load; an exception must not leave the worker's thread.
-        CatalogDataList.clear();
-    }
+    const auto stop = [this] { return stopRequested(); };
+    CatalogDataList = readOnOwnConnection(DatabaseLocation, stop, [&](SqliteConnection &db) {
+        return loadCatalogItems(db, {TreeId, ShowBlocked}, stop);
+    });
 }
 
 } // namespace vexlo

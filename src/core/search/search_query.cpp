@@ -253,24 +253,12 @@ SearchResult searchCatalog(SqliteConnection &db, const SearchRequest &request,
 }
 
 void TSearchReadData::execute() {
-    CatalogDataList.clear();
-    try {
-        SqliteConnection db(DatabaseLocation);
-        db.open(SqliteConnection::Access::ReadOnly, SqliteConnection::Threading::SingleThread);
-        if (stopRequested())
-            return;
-        const SearchRequest request{SearchString, SearchMode, ShowBlocked, TreeId};
-        const auto stop = [this] { return stopRequested(); };
-        const SearchResult rows = target == Target::Positions ? searchPositions(db, request, stop)
-                                                              : searchCatalog(db, request, stop);
-        if (stopRequested())
-            return;
-        CatalogDataList = rows.commaList();
-    } catch (const std::exception &) {
-        // A database error, or a result too large for memory: nothing found, as far as the
-        // window is concerned; an exception must not leave the worker's thread.
-        CatalogDataList.clear();
-    }
+    const SearchRequest request{SearchString, SearchMode, ShowBlocked, TreeId};
+    const auto stop = [this] { return stopRequested(); };
+    CatalogDataList = readOnOwnConnection(DatabaseLocation, stop, [&](SqliteConnection &db) {
+        return target == Target::Positions ? searchPositions(db, request, stop)
+                                           : searchCatalog(db, request, stop);
+    });
 }
 
 } // namespace vexlo

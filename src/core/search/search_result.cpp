@@ -1,9 +1,12 @@
 #include "search_result.h"
 
+#include "db/sqlite_connection.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <mutex>
 #include <new>
 #include <stdexcept>
@@ -405,6 +408,22 @@ void SearchResult::appendReal(double value, const ResultRealFormat &format) {
         m_used += std::size_t(text.size());
     }
     endCell();
+}
+
+QString readOnOwnConnection(const QString &databaseLocation, const std::function<bool()> &stop,
+                            const std::function<SearchResult(SqliteConnection &)> &read) {
+    try {
+        SqliteConnection db(databaseLocation);
+        db.open(SqliteConnection::Access::ReadOnly, SqliteConnection::Threading::SingleThread);
+        if (stop())
+            return {};
+        const SearchResult rows = read(db);
+        if (stop())
+            return {};
+        return rows.commaList();
+    } catch (const std::exception &) {
+        return {};
+    }
 }
 
 } // namespace vexlo

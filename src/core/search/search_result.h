@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -103,5 +104,15 @@ private:
 // Decodes UTF-8 as QString::fromUtf8 does, except that a leading byte-order mark is kept as a
 // character instead of being dropped.
 QString decodeUtf8Exact(QByteArrayView utf8);
+
+class SqliteConnection;
+
+// What a reading worker does on its thread: opens `databaseLocation` read-only on a connection
+// of its own, runs `read` (which asks `stop` between rows) and returns the rows as one comma
+// list of row comma lists. Empty when `stop` says yes before or after the read, and on any
+// failure (a database error, a result too large for memory): an exception must not leave the
+// worker's thread.
+QString readOnOwnConnection(const QString &databaseLocation, const std::function<bool()> &stop,
+                            const std::function<SearchResult(SqliteConnection &)> &read);
 
 } // namespace vexlo

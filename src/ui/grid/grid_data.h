@@ -57,8 +57,11 @@ public:
     // day value; empty for a null cell.
     QString plainText(int record, int column) const;
 
-private:
+    // How a column of the type keeps its cells.
     enum class Storage { Integer, Number, Text };
+    static Storage storageOf(GridValueType type);
+
+private:
     struct Column {
         GridValueType type = GridValueType::String;
         Storage storage = Storage::Text;
@@ -69,7 +72,6 @@ private:
         QList<QString> texts;
         QList<bool> nulls;
     };
-    static Storage storageOf(GridValueType type);
     Column &cell(int record, int column);
 
     std::vector<Column> m_columns;

@@ -48,23 +48,7 @@ int compareFolded(QStringView a, QStringView b) {
     return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
 }
 
-enum class Storage { Integer, Number, Text };
-
-Storage storageOf(GridValueType type) {
-    switch (type) {
-    case GridValueType::Integer:
-    case GridValueType::Word:
-    case GridValueType::Boolean:
-        return Storage::Integer;
-    case GridValueType::Float:
-    case GridValueType::DateTime:
-        return Storage::Number;
-    case GridValueType::String:
-    case GridValueType::Other:
-        break;
-    }
-    return Storage::Text;
-}
+using Storage = GridData::Storage;
 
 QString sourceText(const GridColumns &columns, const GridData &data, int record, int column,
                    GridTextSource source) {
@@ -163,7 +147,7 @@ GridTextIndex buildGridTextIndex(const GridColumns &columns, const GridData &dat
                                  GridTextSource source, GridTextOrder order) {
     const int count = data.recordCount();
     const GridColumn &col = columns[column];
-    const Storage storage = storageOf(data.columnType(column));
+    const Storage storage = GridData::storageOf(data.columnType(column));
     constexpr double kNull = -std::numeric_limits<double>::infinity();
     std::vector<Candidate> candidates;
     std::vector<int> ids(static_cast<size_t>(count));
