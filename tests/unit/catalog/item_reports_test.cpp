@@ -112,7 +112,7 @@ TEST_F(ItemReportsTest, CorrectionStoresTheNamesAndQueuesItsReport) {
 
 TEST_F(ItemReportsTest, AFailedQueueLeavesTheCorrectionUnwritten) {
     storeItemCorrection(db, 7, u"ST1000"_s, u"Жесткий диск"_s, u"OLD"_s, u"Старое"_s, 1);
-    // A trigger makes the queue refuse the report; no builder row can fail on its own.
+    // The queue refuses every report: a trigger of the test's own, written as SQL.
     exec(u"create trigger no_reports before insert on zx_report begin "
          "select raise(abort, 'queue refused'); end"_s);
     EXPECT_THROW(storeItemCorrection(db, 7, u"OLD"_s, u"Старое"_s, u"NEW"_s, u"Новое"_s, 1),
