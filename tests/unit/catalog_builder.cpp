@@ -167,6 +167,12 @@ CatalogBuilder &CatalogBuilder::category(const CategoryRow &row) {
     return *this;
 }
 
+CatalogBuilder &CatalogBuilder::categories(std::initializer_list<CategoryRow> rows) {
+    for (const CategoryRow &row : rows)
+        category(row);
+    return *this;
+}
+
 CatalogBuilder &CatalogBuilder::vendor(qint64 id, const std::optional<QString> &name) {
     Insert(u"zx_vendor"_s).set(u"ID"_s, id).set(u"NME"_s, name).run(m_db);
     return *this;
@@ -199,7 +205,7 @@ CatalogBuilder &CatalogBuilder::itemName(qint64 itemId, const std::optional<QStr
     return *this;
 }
 
-CatalogBuilder &CatalogBuilder::priceRule(const PriceRuleRow &row) {
+CatalogBuilder &CatalogBuilder::priceRule(const UserPriceInfoRow &row) {
     Insert(u"user_price_info"_s)
         .set(u"PRICEID"_s, row.priceListId)
         .set(u"MINPRICE"_s, row.minPrice)
@@ -240,6 +246,34 @@ CatalogBuilder &CatalogBuilder::positionWords(qint64 positionId, const QString &
 
 CatalogBuilder &CatalogBuilder::itemWords(qint64 itemId, const QString &content) {
     Insert(u"sindex_item"_s).set(u"rowid"_s, itemId).set(u"content"_s, content).run(m_db);
+    return *this;
+}
+
+CatalogBuilder &CatalogBuilder::spec(const SpecListRow &row) {
+    Insert(u"cfg_list"_s)
+        .set(u"ID"_s, row.id)
+        .set(u"CFGNAME"_s, row.name)
+        .set(u"CREATIONDATE"_s, row.created)
+        .run(m_db);
+    return *this;
+}
+
+CatalogBuilder &CatalogBuilder::specItem(const SpecItemRow &row) {
+    Insert(u"cfg_item"_s)
+        .set(u"ID"_s, row.id)
+        .set(u"PITEMID"_s, row.pitemId)
+        .set(u"PRICE"_s, row.price)
+        .set(u"COUNT"_s, row.count)
+        .set(u"COMMENT"_s, row.comment)
+        .set(u"ORDERNO"_s, row.orderNo)
+        .set(u"CFGID"_s, row.specId)
+        .run(m_db);
+    return *this;
+}
+
+CatalogBuilder &CatalogBuilder::specItems(std::initializer_list<SpecItemRow> rows) {
+    for (const SpecItemRow &row : rows)
+        specItem(row);
     return *this;
 }
 

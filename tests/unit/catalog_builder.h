@@ -1,7 +1,7 @@
 #pragma once
 // Test catalogues written through chained calls: suppliers, price lists with their file formats
 // and dated files, price columns, positions, categories, vendors, items, the user's own item
-// names, price rules, rates, settings, error reports and index rows.
+// names, price rules, rates, settings, error reports, index rows and specifications.
 //
 //     CatalogBuilder(db)
 //         .supplier(1, u"Альфа"_s)
@@ -102,8 +102,9 @@ struct ItemRow {
     std::optional<qint64> stock = {};      // STOCK
 };
 
-// user_price_info: the user's rule for one price list.
-struct PriceRuleRow {
+// user_price_info: the user's rule for one price list. Named after its table, so that tests
+// using both namespaces do not meet vexlo::PriceRuleRow, the price rules store's row.
+struct UserPriceInfoRow {
     std::optional<qint64> priceListId = {}; // PRICEID
     std::optional<double> minPrice = {};    // MINPRICE
     std::optional<double> addCost = {};     // ADDCOST
@@ -122,6 +123,24 @@ struct ReportRow {
     std::optional<QString> text = {};  // REPORT
 };
 
+// cfg_list: a specification, the user's named list of items and positions.
+struct SpecListRow {
+    std::optional<qint64> id = {};      // ID; unset: the next free row id
+    std::optional<QString> name = {};   // CFGNAME
+    std::optional<double> created = {}; // CREATIONDATE, a day number
+};
+
+// cfg_item: one row of a specification.
+struct SpecItemRow {
+    std::optional<qint64> id = {};       // ID; unset: the next free row id
+    std::optional<qint64> pitemId = {};  // PITEMID: an item's ID, a position's negated, 0 a comment
+    std::optional<double> price = {};    // PRICE, the sale price
+    std::optional<double> count = {};    // COUNT
+    std::optional<QString> comment = {}; // COMMENT
+    std::optional<qint64> orderNo = {};  // ORDERNO
+    std::optional<qint64> specId = {};   // CFGID
+};
+
 // Writes rows into an open connection with the client's schema. The connection must outlive
 // the builder; the builder keeps no rows of its own.
 class CatalogBuilder {
@@ -136,6 +155,7 @@ public:
     CatalogBuilder &position(const PositionRow &row);
     CatalogBuilder &positions(std::initializer_list<PositionRow> rows);
     CatalogBuilder &category(const CategoryRow &row);
+    CatalogBuilder &categories(std::initializer_list<CategoryRow> rows);
     // An unset name stays NULL.
     CatalogBuilder &vendor(qint64 id, const std::optional<QString> &name);
     CatalogBuilder &item(const ItemRow &row);
@@ -143,7 +163,7 @@ public:
     // user_item: the user's own part number and description of an item; unset ones stay NULL.
     CatalogBuilder &itemName(qint64 itemId, const std::optional<QString> &pn,
                              const std::optional<QString> &descr);
-    CatalogBuilder &priceRule(const PriceRuleRow &row);
+    CatalogBuilder &priceRule(const UserPriceInfoRow &row);
     CatalogBuilder &report(const ReportRow &row);
     // mn_curse: roubles per US dollar and per euro on `day` (a day number).
     CatalogBuilder &rates(qint64 day, double usd, double eur);
@@ -152,6 +172,9 @@ public:
     // sindex_pitem / sindex_item: an index row as the index build would write it.
     CatalogBuilder &positionWords(qint64 positionId, const QString &content);
     CatalogBuilder &itemWords(qint64 itemId, const QString &content);
+    CatalogBuilder &spec(const SpecListRow &row);
+    CatalogBuilder &specItem(const SpecItemRow &row);
+    CatalogBuilder &specItems(std::initializer_list<SpecItemRow> rows);
 
 private:
     SqliteConnection &m_db;

@@ -19,20 +19,66 @@ protected:
     void SetUp() override {
         QLocale::setDefault(QLocale::c());
         CatalogTest::SetUp();
-        exec(uR"(
-            insert into zx_vendor (ID, NME) values (1, 'Seagate'), (2, 'Кингстон');
-            insert into zx_tree (ID, PID, NME, DETAILLIST, ORDERID) values
-              (1, 0, 'Диски', ' 1, 2 ,x,3', 1), (2, 1, 'SSD', '2', 1), (3, 1, 'Пустая', '', 2),
-              (4, 1, 'Без списка', NULL, 3), (5, 1, 'Чужая', '2,3) or (1=1', 4);
-            insert into zx_item (ID, TREEID, VENDORID, PN, DESCR, UNIPRICE, STOCK, LINK) values
-              (10, 1, 1, 'ST1000', 'Жесткий диск 1Tb', 4200.5, 22000000, 'http://x'),
-              (11, 2, 2, 'SV300', 'SSD', NULL, 0, NULL),
-              (12, 2, 99, 'A400', 'SSD "240", 2.5''', 30, 44444444, ''),
-              (13, 3, 1, 'ST500', 'Диск 500', 0.1, 2, ''),
-              (14, 6, 1, 'OTHER', 'в другой ветке', 5, 2, '');
-            insert into user_item (ID, PN, DESCR) values (11, 'SV300-R', 'SSD Кингстон (моё)'),
-                                                         (999, 'GHOST', 'нет такой позиции');
-        )"_s);
+        catalog()
+            .vendor(1, u"Seagate"_s)
+            .vendor(2, u"Кингстон"_s)
+            .categories({
+                {.id = 1,
+                 .parentId = 0,
+                 .name = u"Диски"_s,
+                 .detailList = u" 1, 2 ,x,3"_s,
+                 .order = 1},
+                {.id = 2, .parentId = 1, .name = u"SSD"_s, .detailList = u"2"_s, .order = 1},
+                {.id = 3, .parentId = 1, .name = u"Пустая"_s, .detailList = u""_s, .order = 2},
+                {.id = 4, .parentId = 1, .name = u"Без списка"_s, .order = 3},
+                {.id = 5,
+                 .parentId = 1,
+                 .name = u"Чужая"_s,
+                 .detailList = u"2,3) or (1=1"_s,
+                 .order = 4},
+            })
+            .items({
+                {.id = 10,
+                 .categoryId = 1,
+                 .vendorId = 1,
+                 .pn = u"ST1000"_s,
+                 .descr = u"Жесткий диск 1Tb"_s,
+                 .price = 4200.5,
+                 .link = u"http://x"_s,
+                 .stock = 22000000},
+                {.id = 11,
+                 .categoryId = 2,
+                 .vendorId = 2,
+                 .pn = u"SV300"_s,
+                 .descr = u"SSD"_s,
+                 .stock = 0},
+                {.id = 12,
+                 .categoryId = 2,
+                 .vendorId = 99,
+                 .pn = u"A400"_s,
+                 .descr = u"SSD \"240\", 2.5'"_s,
+                 .price = 30,
+                 .link = u""_s,
+                 .stock = 44444444},
+                {.id = 13,
+                 .categoryId = 3,
+                 .vendorId = 1,
+                 .pn = u"ST500"_s,
+                 .descr = u"Диск 500"_s,
+                 .price = 0.1,
+                 .link = u""_s,
+                 .stock = 2},
+                {.id = 14,
+                 .categoryId = 6,
+                 .vendorId = 1,
+                 .pn = u"OTHER"_s,
+                 .descr = u"в другой ветке"_s,
+                 .price = 5,
+                 .link = u""_s,
+                 .stock = 2},
+            })
+            .itemName(11, u"SV300-R"_s, u"SSD Кингстон (моё)"_s)
+            .itemName(999, u"GHOST"_s, u"нет такой позиции"_s);
     }
     static Rows sorted(const SearchResult &result) {
         Rows rows;

@@ -13,23 +13,41 @@ protected:
         CatalogTest::SetUp();
         // 1 Комплектующие (2 Диски, 5 Жесткие диски, 3 Ёмкости, 4 блоки, 6 Аксессуары);
         // 2 Диски has 7 SSD; 8 is a category whose sub-categories were all removed.
-        exec(uR"(
-            insert into zx_tree (ID, PID, NME, DETAILLIST, ORDERID) values
-              (1, 0, 'Комплектующие', '1,2,3,4,5,6,7', 1),
-              (9, 0, 'Периферия', '9', 1),
-              (8, 0, 'Архив', '8', 2),
-              (10, 0, 'Без порядка', '10', NULL),
-              (2, 1, 'Диски', '2,7', 5),
-              (5, 1, 'Жесткие диски', '5', 5),
-              (3, 1, 'Ёмкости', '3', 5),
-              (4, 1, 'блоки', '4', 5),
-              (6, 1, 'Аксессуары', '6', 9),
-              (11, 1, 'Акустика', '11', 0),
-              (7, 2, 'SSD', '7', 1);
-            insert into zx_item (ID, TREEID, PN, DESCR) values
-              (100, 7, 'MZ-76E', 'SSD 250Gb'), (101, 0, 'NOCAT', 'без категории'),
-              (102, 55, 'LOST', 'в удаленной категории');
-        )"_s);
+        catalog()
+            .categories({
+                {.id = 1,
+                 .parentId = 0,
+                 .name = u"Комплектующие"_s,
+                 .detailList = u"1,2,3,4,5,6,7"_s,
+                 .order = 1},
+                {.id = 9, .parentId = 0, .name = u"Периферия"_s, .detailList = u"9"_s, .order = 1},
+                {.id = 8, .parentId = 0, .name = u"Архив"_s, .detailList = u"8"_s, .order = 2},
+                {.id = 10, .parentId = 0, .name = u"Без порядка"_s, .detailList = u"10"_s},
+                {.id = 2, .parentId = 1, .name = u"Диски"_s, .detailList = u"2,7"_s, .order = 5},
+                {.id = 5,
+                 .parentId = 1,
+                 .name = u"Жесткие диски"_s,
+                 .detailList = u"5"_s,
+                 .order = 5},
+                {.id = 3, .parentId = 1, .name = u"Ёмкости"_s, .detailList = u"3"_s, .order = 5},
+                {.id = 4, .parentId = 1, .name = u"блоки"_s, .detailList = u"4"_s, .order = 5},
+                {.id = 6, .parentId = 1, .name = u"Аксессуары"_s, .detailList = u"6"_s, .order = 9},
+                {.id = 11, .parentId = 1, .name = u"Акустика"_s, .detailList = u"11"_s, .order = 0},
+                {.id = 7, .parentId = 2, .name = u"SSD"_s, .detailList = u"7"_s, .order = 1},
+            })
+            .items({
+                {.id = 100, .categoryId = 7, .pn = u"MZ-76E"_s, .descr = u"SSD 250Gb"_s},
+                {.id = 101, .categoryId = 0, .pn = u"NOCAT"_s, .descr = u"без категории"_s},
+                {.id = 102, .categoryId = 55, .pn = u"LOST"_s, .descr = u"в удаленной категории"_s},
+            });
+    }
+    // Categories whose parent has no row (31) and two that are each other's parent.
+    void addBrokenParents() {
+        catalog().categories({
+            {.id = 30, .parentId = 31, .name = u"Сирота"_s},
+            {.id = 40, .parentId = 41, .name = u"Кольцо А"_s},
+            {.id = 41, .parentId = 40, .name = u"Кольцо Б"_s},
+        });
     }
     std::vector<QString> names(int parent) {
         std::vector<QString> out;
@@ -72,7 +90,7 @@ TEST_F(CategoryTreeTest, NodesCarryIdAndWhetherTheyHaveChildren) {
 
     // A category whose sub-categories an update removed: it had an expand button, opening it
     // now finds nothing, and its node no longer gets one.
-    exec(u"insert into zx_tree (ID, PID, NME, ORDERID) values (20, 8, 'Старое', 1)"_s);
+    catalog().category({.id = 20, .parentId = 8, .name = u"Старое"_s, .order = 1});
     EXPECT_TRUE(categoryChildren(db, 0)[3].hasChildren);
     exec(u"delete from zx_tree where PID = 8"_s);
     EXPECT_TRUE(categoryChildren(db, 8).empty());
@@ -80,10 +98,7 @@ TEST_F(CategoryTreeTest, NodesCarryIdAndWhetherTheyHaveChildren) {
 }
 
 TEST_F(CategoryTreeTest, PathOpensEveryAncestorTopLevelFirst) {
-    exec(uR"(
-        insert into zx_tree (ID, PID, NME) values (30, 31, 'Сирота'), (40, 41, 'Кольцо А'),
-                                                  (41, 40, 'Кольцо Б');
-    )"_s);
+    addBrokenParents();
     const struct {
         const char *name;
         int id;
@@ -110,10 +125,7 @@ TEST_F(CategoryTreeTest, ItemCategory) {
 }
 
 TEST_F(CategoryTreeTest, PathTextJoinsTheNamesFromTheTop) {
-    exec(uR"(
-        insert into zx_tree (ID, PID, NME) values (30, 31, 'Сирота'), (40, 41, 'Кольцо А'),
-                                                  (41, 40, 'Кольцо Б');
-    )"_s);
+    addBrokenParents();
     const struct {
         int id;
         QString expected;

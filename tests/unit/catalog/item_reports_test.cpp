@@ -13,15 +13,36 @@ class ItemReportsTest : public CatalogTest {
 protected:
     void SetUp() override {
         CatalogTest::SetUp();
-        exec(uR"(
-            insert into zx_vendor (ID, NME) values (1, 'Seagate');
-            insert into zx_item (ID, TREEID, VENDORID, PN, DESCR) values
-              (7, 12, 1, 'ST1000', 'Жесткий диск'), (8, 13, 99, 'NOVENDOR', 'Без производителя');
-            insert into zx_list (ID, PVID, PRICEDTE, DESCR) values (3, 1, 46000, 'Прайс Бета');
-            insert into zx_pitem (ID, ITEMID, ZXLISTID, PN, DESCR, VENDCODE) values
-              (70, 7, 3, 'ST1000DM', 'Диск 1Tb', 'B-1'), (71, 7, 404, 'ORPHAN', 'Без файла', 'O');
-            insert into zx_params (ID, PVAL) values (1100, '5123');
-        )"_s);
+        catalog()
+            .vendor(1, u"Seagate"_s)
+            .items({
+                {.id = 7,
+                 .categoryId = 12,
+                 .vendorId = 1,
+                 .pn = u"ST1000"_s,
+                 .descr = u"Жесткий диск"_s},
+                {.id = 8,
+                 .categoryId = 13,
+                 .vendorId = 99,
+                 .pn = u"NOVENDOR"_s,
+                 .descr = u"Без производителя"_s},
+            })
+            .file({.id = 3, .formatId = 1, .date = 46000, .descr = u"Прайс Бета"_s})
+            .positions({
+                {.id = 70,
+                 .itemId = 7,
+                 .fileId = 3,
+                 .pn = u"ST1000DM"_s,
+                 .descr = u"Диск 1Tb"_s,
+                 .vendCode = u"B-1"_s},
+                {.id = 71,
+                 .itemId = 7,
+                 .fileId = 404,
+                 .pn = u"ORPHAN"_s,
+                 .descr = u"Без файла"_s,
+                 .vendCode = u"O"_s},
+            })
+            .setting(1100, u"5123"_s);
     }
     struct Queued {
         int userId;
@@ -91,6 +112,7 @@ TEST_F(ItemReportsTest, CorrectionStoresTheNamesAndQueuesItsReport) {
 
 TEST_F(ItemReportsTest, AFailedQueueLeavesTheCorrectionUnwritten) {
     storeItemCorrection(db, 7, u"ST1000"_s, u"Жесткий диск"_s, u"OLD"_s, u"Старое"_s, 1);
+    // The queue refuses every report: a trigger of the test's own, written as SQL.
     exec(u"create trigger no_reports before insert on zx_report begin "
          "select raise(abort, 'queue refused'); end"_s);
     EXPECT_THROW(storeItemCorrection(db, 7, u"OLD"_s, u"Старое"_s, u"NEW"_s, u"Новое"_s, 1),
@@ -99,7 +121,8 @@ TEST_F(ItemReportsTest, AFailedQueueLeavesTheCorrectionUnwritten) {
     EXPECT_FALSE(db.inTransaction());
 
     // Inside a transaction of the caller's, the failure leaves the caller's writes alone.
-    exec(u"BEGIN; insert into zx_params (ID, PVAL) values (1020, 'kept')"_s);
+    exec(u"BEGIN"_s);
+    catalog().setting(1020, u"kept"_s);
     EXPECT_THROW(storeItemCorrection(db, 8, u"A"_s, u"B"_s, u"C"_s, u"D"_s, 1), DbError);
     EXPECT_TRUE(db.inTransaction());
     exec(u"COMMIT"_s);

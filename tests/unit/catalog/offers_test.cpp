@@ -11,21 +11,98 @@ class OffersTest : public CatalogTest {
 protected:
     void SetUp() override {
         CatalogTest::SetUp();
-        exec(uR"(
-            insert into zx_list (ID, PVID, PRICEDTE, DESCR) values
-              (1, 1, 46000.5, 'Бета'), (2, 2, 45990.25, 'Альфа'), (3, 3, 46001, 'альфа');
-            insert into zx_item (ID, TREEID, PN, DESCR, UNIPRICE, STOCK) values
-              (6, 1, 'NONE', 'Без предложений', 0, 0), (7, 1, 'ST1000', 'Диск', 100, 2),
-              (8, 1, 'GONE', 'Нет в наличии', 0, 0);
-            insert into zx_pitem (ID, ITEMID, ZXLISTID, PN, DESCR, VENDCODE, ORPRICE, PRICETYPE,
-                                  UNIPRICE, STOCK, STATUSID, LINK) values
-              (70, 7, 1, 'ST1000', 'Диск "Б"', 'B-1', 3000, 1, 100.5, 20100, 0, 'http://b'),
-              (71, 7, 2, 'ST1000DM', 'Диск, А', 'A-1', 99, 2, 101, 0, 2, NULL),
-              (72, 7, 3, 'ST1000', 'Диск а', 'a-1', NULL, NULL, NULL, NULL, NULL, NULL),
-              (73, 7, 55, 'ST1000', 'Файл удален', 'X', 50, 3, 60, 44444444, 6, ''),
-              (74, 9, 1, 'OTHER', 'Другая позиция', 'O', 1, 1, 1, 2, 0, ''),
-              (75, 8, 1, 'GONE', 'Нет в наличии', 'G', 1, 1, 1, 0, 0, '');
-        )"_s);
+        catalog()
+            .file({.id = 1, .formatId = 1, .date = 46000.5, .descr = u"Бета"_s})
+            .file({.id = 2, .formatId = 2, .date = 45990.25, .descr = u"Альфа"_s})
+            .file({.id = 3, .formatId = 3, .date = 46001, .descr = u"альфа"_s})
+            .items({
+                {.id = 6,
+                 .categoryId = 1,
+                 .pn = u"NONE"_s,
+                 .descr = u"Без предложений"_s,
+                 .price = 0,
+                 .stock = 0},
+                {.id = 7,
+                 .categoryId = 1,
+                 .pn = u"ST1000"_s,
+                 .descr = u"Диск"_s,
+                 .price = 100,
+                 .stock = 2},
+                {.id = 8,
+                 .categoryId = 1,
+                 .pn = u"GONE"_s,
+                 .descr = u"Нет в наличии"_s,
+                 .price = 0,
+                 .stock = 0},
+            })
+            .positions({
+                {.id = 70,
+                 .itemId = 7,
+                 .fileId = 1,
+                 .pn = u"ST1000"_s,
+                 .descr = u"Диск \"Б\""_s,
+                 .orPrice = 3000,
+                 .priceType = 1,
+                 .price = 100.5,
+                 .stock = 20100,
+                 .status = 0,
+                 .vendCode = u"B-1"_s,
+                 .link = u"http://b"_s},
+                {.id = 71,
+                 .itemId = 7,
+                 .fileId = 2,
+                 .pn = u"ST1000DM"_s,
+                 .descr = u"Диск, А"_s,
+                 .orPrice = 99,
+                 .priceType = 2,
+                 .price = 101,
+                 .stock = 0,
+                 .status = 2,
+                 .vendCode = u"A-1"_s},
+                // Every number and the link left NULL.
+                {.id = 72,
+                 .itemId = 7,
+                 .fileId = 3,
+                 .pn = u"ST1000"_s,
+                 .descr = u"Диск а"_s,
+                 .vendCode = u"a-1"_s},
+                {.id = 73,
+                 .itemId = 7,
+                 .fileId = 55,
+                 .pn = u"ST1000"_s,
+                 .descr = u"Файл удален"_s,
+                 .orPrice = 50,
+                 .priceType = 3,
+                 .price = 60,
+                 .stock = 44444444,
+                 .status = 6,
+                 .vendCode = u"X"_s,
+                 .link = u""_s},
+                {.id = 74,
+                 .itemId = 9,
+                 .fileId = 1,
+                 .pn = u"OTHER"_s,
+                 .descr = u"Другая позиция"_s,
+                 .orPrice = 1,
+                 .priceType = 1,
+                 .price = 1,
+                 .stock = 2,
+                 .status = 0,
+                 .vendCode = u"O"_s,
+                 .link = u""_s},
+                {.id = 75,
+                 .itemId = 8,
+                 .fileId = 1,
+                 .pn = u"GONE"_s,
+                 .descr = u"Нет в наличии"_s,
+                 .orPrice = 1,
+                 .priceType = 1,
+                 .price = 1,
+                 .stock = 0,
+                 .status = 0,
+                 .vendCode = u"G"_s,
+                 .link = u""_s},
+            });
     }
     std::vector<qint64> ids(qint64 item, bool showBlocked) {
         std::vector<qint64> out;

@@ -114,7 +114,15 @@ TEST_F(CatalogBuilderTest, EveryFieldLandsInItsColumn) {
         .setting(1501, u"2"_s)
         .report({.id = 19, .userId = 7, .email = u"a@b.ru"_s, .text = u"Ошибка"_s})
         .positionWords(14, u"pn-1 диск"_s)
-        .itemWords(15, u"pn-1 диск 1tb"_s);
+        .itemWords(15, u"pn-1 диск 1tb"_s)
+        .spec({.id = 20, .name = u"Сборка"_s, .created = 45000.5})
+        .specItem({.id = 21,
+                   .pitemId = -14,
+                   .price = 10.5,
+                   .count = 2,
+                   .comment = u"Срочно"_s,
+                   .orderNo = 3,
+                   .specId = 20});
 
     const struct {
         const char *table;
@@ -148,6 +156,9 @@ TEST_F(CatalogBuilderTest, EveryFieldLandsInItsColumn) {
          u"19|7|a@b.ru|Ошибка"_s},
         {"sindex_pitem", u"select rowid, content from sindex_pitem"_s, u"14|pn-1 диск"_s},
         {"sindex_item", u"select rowid, content from sindex_item"_s, u"15|pn-1 диск 1tb"_s},
+        {"cfg_list", u"select ID, CFGNAME, CREATIONDATE from cfg_list"_s, u"20|Сборка|45000.5"_s},
+        {"cfg_item", u"select ID, PITEMID, PRICE, COUNT, COMMENT, ORDERNO, CFGID from cfg_item"_s,
+         u"21|-14|10.5|2|Срочно|3|20"_s},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.table);
@@ -158,6 +169,8 @@ TEST_F(CatalogBuilderTest, EveryFieldLandsInItsColumn) {
               u"integer|integer|integer|integer|text|text|real|integer|real|integer|integer|text|"
               "text|integer"_s);
     EXPECT_EQ(types(u"zx_params"_s, u"ID = 1501"_s), u"integer|text"_s);
+    EXPECT_EQ(types(u"cfg_item"_s, u"ID = 21"_s),
+              u"integer|integer|real|integer|text|integer|integer"_s);
 }
 
 TEST_F(CatalogBuilderTest, FieldsLeftOutStayNull) {
@@ -166,7 +179,9 @@ TEST_F(CatalogBuilderTest, FieldsLeftOutStayNull) {
         .position({.pn = u""_s})
         .item({.id = 5})
         .vendor(1, std::nullopt)
-        .itemName(5, std::nullopt, u"x"_s);
+        .itemName(5, std::nullopt, u"x"_s)
+        .spec({.name = u"a"_s})
+        .specItem({.pitemId = 0, .specId = 1});
     EXPECT_EQ(row(u"select ID, ITEMID, ZXLISTID, PN, UNIPRICE, STOCK from zx_pitem where ID = 1"_s),
               u"1|5|<null>|<null>|0|<null>"_s)
         << "no ID given: SQLite's next row id; 0 is a value, not NULL";
@@ -176,6 +191,10 @@ TEST_F(CatalogBuilderTest, FieldsLeftOutStayNull) {
               u"5|<null>|<null>|<null>|<null>"_s);
     EXPECT_EQ(row(u"select ID, NME from zx_vendor"_s), u"1|<null>"_s);
     EXPECT_EQ(row(u"select ID, PN, DESCR from user_item"_s), u"5|<null>|x"_s);
+    EXPECT_EQ(row(u"select ID, CFGNAME, CREATIONDATE from cfg_list"_s), u"1|a|<null>"_s);
+    EXPECT_EQ(row(u"select ID, PITEMID, PRICE, COUNT, COMMENT, ORDERNO, CFGID from cfg_item"_s),
+              u"1|0|<null>|<null>|<null>|<null>|1"_s)
+        << "a comment row without its text: COMMENT stays NULL, PITEMID 0 is a value";
 }
 
 TEST_F(CatalogBuilderTest, AFailedInsertThrows) {

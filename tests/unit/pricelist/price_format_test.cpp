@@ -1,5 +1,6 @@
 #include "pricelist/price_format.h"
 
+#include "catalog_builder.h"
 #include "db/schema.h"
 #include "db/sqlite_connection.h"
 #include "test_support.h"
@@ -16,13 +17,16 @@ protected:
     void SetUp() override {
         db.open();
         createSchemaInOneTransaction(db);
-        db.exec(uR"(
-            insert into zx_pv (ID, PRICEID, NME, HEADER, COLCOUNT, FIELDWIDTH) values
-              (1, 10, 'Основной', '"Парт номер",,Цена', 4, '120,x,-5,80,33'),
-              (2, 10, 'Пустой', NULL, NULL, NULL);
-            insert into zx_list (ID, PVID, PRICEDTE, DESCR) values
-              (100, 1, 46000.5, 'Прайс Альфа'), (101, 2, NULL, NULL);
-        )"_s);
+        test::CatalogBuilder(db)
+            .format({.id = 1,
+                     .priceListId = 10,
+                     .name = u"Основной"_s,
+                     .header = u"\"Парт номер\",,Цена"_s,
+                     .colCount = 4,
+                     .fieldWidth = u"120,x,-5,80,33"_s})
+            .format({.id = 2, .priceListId = 10, .name = u"Пустой"_s})
+            .file({.id = 100, .formatId = 1, .date = 46000.5, .descr = u"Прайс Альфа"_s})
+            .file({.id = 101, .formatId = 2});
     }
     SqliteConnection db{u":memory:"_s};
 };

@@ -1,5 +1,6 @@
 #include "pricelist/price_list_tree.h"
 
+#include "catalog_builder.h"
 #include "db/schema.h"
 #include "db/sqlite_connection.h"
 #include "test_support.h"
@@ -32,21 +33,28 @@ protected:
         // Альфа: one price list (10) with two files; Бета: lists 20 "Оптовый" (one file) and
         // 21 "Дилерский" (two files) and 22 "Пустой" (none); Гамма: no price lists; Дельта:
         // one price list without files.
-        db.exec(uR"(
-            insert into zx_supplier (ID, NME) values (1, 'Бета'), (2, 'Альфа'), (3, 'Гамма'),
-                                                     (4, 'Дельта');
-            insert into zx_prices (ID, SUPPLIERID, NME) values
-              (10, 2, 'Основной'), (20, 1, 'Оптовый'), (21, 1, 'Дилерский'), (22, 1, 'Пустой'),
-              (40, 4, 'Без файлов');
-            insert into zx_pv (ID, PRICEID, NME) values (100, 10, 'a'), (200, 20, 'b'),
-                                                        (210, 21, 'c'), (211, 21, 'c2'),
-                                                        (220, 22, 'd'), (400, 40, 'e');
-            insert into zx_list (ID, PVID, PRICEDTE, DESCR) values
-              (1000, 100, 46000.5, 'Альфа 1'), (1001, 100, 46001.75, 'Альфа 2'),
-              (2000, 200, 45999, 'Опт'),
-              (2100, 210, 46002.25, 'Дилер 1'), (2101, 211, 46003, 'Дилер 2'),
-              (9000, 999, 46000, 'Без формата');
-        )"_s);
+        test::CatalogBuilder(db)
+            .supplier(1, u"Бета"_s)
+            .supplier(2, u"Альфа"_s)
+            .supplier(3, u"Гамма"_s)
+            .supplier(4, u"Дельта"_s)
+            .priceList({.id = 10, .supplierId = 2, .name = u"Основной"_s})
+            .priceList({.id = 20, .supplierId = 1, .name = u"Оптовый"_s})
+            .priceList({.id = 21, .supplierId = 1, .name = u"Дилерский"_s})
+            .priceList({.id = 22, .supplierId = 1, .name = u"Пустой"_s})
+            .priceList({.id = 40, .supplierId = 4, .name = u"Без файлов"_s})
+            .format({.id = 100, .priceListId = 10, .name = u"a"_s})
+            .format({.id = 200, .priceListId = 20, .name = u"b"_s})
+            .format({.id = 210, .priceListId = 21, .name = u"c"_s})
+            .format({.id = 211, .priceListId = 21, .name = u"c2"_s})
+            .format({.id = 220, .priceListId = 22, .name = u"d"_s})
+            .format({.id = 400, .priceListId = 40, .name = u"e"_s})
+            .file({.id = 1000, .formatId = 100, .date = 46000.5, .descr = u"Альфа 1"_s})
+            .file({.id = 1001, .formatId = 100, .date = 46001.75, .descr = u"Альфа 2"_s})
+            .file({.id = 2000, .formatId = 200, .date = 45999, .descr = u"Опт"_s})
+            .file({.id = 2100, .formatId = 210, .date = 46002.25, .descr = u"Дилер 1"_s})
+            .file({.id = 2101, .formatId = 211, .date = 46003, .descr = u"Дилер 2"_s})
+            .file({.id = 9000, .formatId = 999, .date = 46000, .descr = u"Без формата"_s});
     }
     static std::vector<N> plain(const std::vector<PriceTreeNode> &nodes) {
         std::vector<N> out;

@@ -21,18 +21,37 @@ namespace {
 class PriceRulesDb : public PricingDb {
 public:
     PriceRulesDb() {
-        exec(u"insert into zx_supplier (ID, NME) values (1, 'Альфа'), (2, 'Бета'), (3, 'Гамма');"
-             "insert into zx_prices (ID, SUPPLIERID, INCATALOG, NME) values (1, 1, 1, 'Опт'),"
-             "(2, 1, 0, 'Розница'), (3, 2, 0, 'Основной'), (4, 3, 0, 'Без файла');"
-             "insert into zx_pv (ID, PRICEID, CONVCURSE) values (101, 1, 2.5), (201, 2, NULL),"
-             "(301, 3, 3), (401, 4, 1);"
-             "insert into zx_list (ID, PVID, PRICEDTE) values (1001, 101, 45000.5),"
-             "(2001, 201, 45001), (3001, 301, 45002), (4001, 401, 0);"
-             "insert into zx_itver (ID, PRICEID, DEFLT, NME) values (11, 1, 0, 'Опт 1'),"
-             "(12, 1, 1, 'Опт 2'), (21, 2, 0, 'Р1'), (22, 2, 0, 'Р2'), (31, 3, 0, 'Единая');"
-             "insert into user_price_info (PRICEID, MINPRICE, ADDCOST, USERCONV, CONVCURSE, "
-             "NOTVISIBLE, NOTLOAD, ITVERID) values (3, 0, 5, 1, NULL, 0, 0, 0);"
-             "insert into zx_params (ID, PVAL) values (50001, 7), (50002, 8), (50003, 9)"_s);
+        catalog()
+            .supplier(1, u"Альфа"_s)
+            .supplier(2, u"Бета"_s)
+            .supplier(3, u"Гамма"_s)
+            .priceList({.id = 1, .supplierId = 1, .inCatalog = 1, .name = u"Опт"_s})
+            .priceList({.id = 2, .supplierId = 1, .inCatalog = 0, .name = u"Розница"_s})
+            .priceList({.id = 3, .supplierId = 2, .inCatalog = 0, .name = u"Основной"_s})
+            .priceList({.id = 4, .supplierId = 3, .inCatalog = 0, .name = u"Без файла"_s})
+            .format({.id = 101, .priceListId = 1, .convCurse = 2.5})
+            .format({.id = 201, .priceListId = 2})
+            .format({.id = 301, .priceListId = 3, .convCurse = 3})
+            .format({.id = 401, .priceListId = 4, .convCurse = 1})
+            .file({.id = 1001, .formatId = 101, .date = 45000.5})
+            .file({.id = 2001, .formatId = 201, .date = 45001})
+            .file({.id = 3001, .formatId = 301, .date = 45002})
+            .file({.id = 4001, .formatId = 401, .date = 0})
+            .column({.id = 11, .priceListId = 1, .deflt = 0, .name = u"Опт 1"_s})
+            .column({.id = 12, .priceListId = 1, .deflt = 1, .name = u"Опт 2"_s})
+            .column({.id = 21, .priceListId = 2, .deflt = 0, .name = u"Р1"_s})
+            .column({.id = 22, .priceListId = 2, .deflt = 0, .name = u"Р2"_s})
+            .column({.id = 31, .priceListId = 3, .deflt = 0, .name = u"Единая"_s})
+            .priceRule({.priceListId = 3,
+                        .minPrice = 0,
+                        .addCost = 5,
+                        .userConv = 1,
+                        .notVisible = 0,
+                        .notLoad = 0,
+                        .columnId = 0})
+            .setting(50001, u"7"_s)
+            .setting(50002, u"8"_s)
+            .setting(50003, u"9"_s);
     }
 
     QString text(const QString &sql) {
@@ -108,7 +127,7 @@ TEST(PriceRules, ApplyWritesTheChangesAndOwesTheRunTheyNeed) {
     const QString storedCounters = u"50001:7 50002:8 50003:9"_s;
     const struct {
         const char *name;
-        QString before; // SQL run before the grid is loaded
+        std::function<void(PriceRulesDb &)> before; // run before the grid is loaded
         std::function<void(std::vector<PriceRuleRow> &)> edit;
         QString rules;
         QString counters;
@@ -133,7 +152,10 @@ TEST(PriceRules, ApplyWritesTheChangesAndOwesTheRunTheyNeed) {
          "",
          "",
          "3"},
-        {"tick load again", u"update user_price_info set NOTLOAD = 1 where PRICEID = 3"_s,
+        {"tick load again",
+         [](PriceRulesDb &d) {
+             d.exec(u"update user_price_info set NOTLOAD = 1 where PRICEID = 3"_s);
+         },
          [](auto &rows) { rowOf(rows, 3).load = true; }, storedRules, storedCounters,
          PriceRulesRun::FullUpdate, "3", "", ""},
         {"another price column",
@@ -169,7 +191,7 @@ TEST(PriceRules, ApplyWritesTheChangesAndOwesTheRunTheyNeed) {
          "2",
          ""},
         {"a column chosen while the list is not loaded",
-         u"insert into user_price_info (PRICEID, NOTLOAD) values (1, 1)"_s,
+         [](PriceRulesDb &d) { d.catalog().priceRule({.priceListId = 1, .notLoad = 1}); },
          [](auto &rows) {
              rowOf(rows, 1).column = {11, u"Опт 1"_s};
          },
@@ -187,8 +209,8 @@ TEST(PriceRules, ApplyWritesTheChangesAndOwesTheRunTheyNeed) {
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         PriceRulesDb d;
-        if (!c.before.isEmpty())
-            d.exec(c.before);
+        if (c.before)
+            c.before(d);
         std::vector<PriceRuleRow> rows = loadPriceRules(d.db);
         c.edit(rows);
         const PriceRulesApplied applied = applyPriceRules(d.db, rows);
@@ -212,8 +234,9 @@ TEST(PriceRules, ApplyWritesTheChangesAndOwesTheRunTheyNeed) {
 // newest by date: where their format records differ, the shown value is stored in the rule.
 TEST(PriceRules, APercentShownFromAnotherFormatRecordIsStored) {
     PriceRulesDb d;
-    d.exec(u"insert into zx_pv (ID, PRICEID, CONVCURSE) values (102, 1, 6);"
-           "insert into zx_list (ID, PVID, PRICEDTE) values (1500, 102, 44000)"_s);
+    d.catalog()
+        .format({.id = 102, .priceListId = 1, .convCurse = 6})
+        .file({.id = 1500, .formatId = 102, .date = 44000});
     std::vector<PriceRuleRow> rows = loadPriceRules(d.db);
     EXPECT_EQ(rowOf(rows, 1).convCurse, std::optional<double>(6));
     const PriceRulesApplied applied = applyPriceRules(d.db, rows);
@@ -231,7 +254,7 @@ TEST(PriceRules, AFailedApplyChangesNothing) {
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         PriceRulesDb d;
-        d.exec(u"insert into user_price_info (PRICEID, NOTLOAD) values (2, 0)"_s);
+        d.catalog().priceRule({.priceListId = 2, .notLoad = 0});
         const QString rulesBefore = d.rules();
         std::vector<PriceRuleRow> rows = loadPriceRules(d.db);
         rowOf(rows, 2).load = false;

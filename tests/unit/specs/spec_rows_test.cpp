@@ -1,5 +1,7 @@
 #include "spec_fixture.h"
 
+#include "catalog_builder.h"
+
 #include "specs/spec_rows.h"
 
 #include <gtest/gtest.h>
@@ -117,7 +119,7 @@ TEST(SpecRows, CommentsGoAboveTheFocusedRowOrAtTheEnd) {
         SpecDb s;
         const qint64 id = s.addSpec(u"a"_s, 45000, c.rows);
         // A row of another specification; the next row ID is 100.
-        s.db.exec(u"insert into cfg_item (ID, CFGID, ORDERNO) values (99, 555, 1)"_s);
+        CatalogBuilder(s.db).specItem({.id = 99, .orderNo = 1, .specId = 555});
         const qint64 added = addSpecComment(s.db, id, c.before, u"Новый, \"важный\""_s);
         EXPECT_EQ(added, 100);
         EXPECT_EQ(s.orderOf(id), c.expected);
@@ -144,7 +146,7 @@ TEST(SpecRows, DraggedRowsMoveAboveTheTargetOrToTheEnd) {
         SCOPED_TRACE(c.name);
         SpecDb s;
         const qint64 id = s.addSpec(u"a"_s, 45000, {{10, 1}, {20, 2}, {-100, 3}, {0, 4}});
-        s.db.exec(u"insert into cfg_item (ID, CFGID, ORDERNO) values (99, 555, 1)"_s);
+        CatalogBuilder(s.db).specItem({.id = 99, .orderNo = 1, .specId = 555});
         moveSpecRows(s.db, id, c.dragged, c.target);
         EXPECT_EQ(s.orderOf(id), c.expected);
         EXPECT_EQ(s.orderOf(555), u"99:1"_s) << "other specifications keep their order";
