@@ -24,7 +24,7 @@ using vexlo::test::TestHttpServer;
 
 namespace {
 
-enum class Answer { Closed, Always503, Garbage, Nothing, Saved, Later, BrokenPackage };
+enum class Answer { Closed, Always503, Garbage, Nothing, Empty, Saved, Later, BrokenPackage };
 
 void answer(Answer kind, const httplib::Request &req, httplib::Response &res) {
     switch (kind) {
@@ -43,6 +43,13 @@ void answer(Answer kind, const httplib::Request &req, httplib::Response &res) {
             res.set_content("Response: no updates", "text/plain");
         else
             res.set_content("Response: successfully <br>", "text/plain");
+        break;
+    case Answer::Empty:
+        // What the reference server answers when no package waits: an empty body.
+        if (req.path == "/zx2/check_client_ver3.php")
+            res.set_content("Response: current", "text/plain");
+        else
+            res.set_content("", "text/html");
         break;
     case Answer::Saved:
         res.set_content("saved", "text/plain");
@@ -83,6 +90,7 @@ TEST_F(CliExitCodeTest, EachCommandAndServerStateHasItsExitCode) {
         {"check, every try 503", "check", Answer::Always503, 3, "no answer from the server"},
         {"check, an answer of another form", "check", Answer::Garbage, 3, "unknown form"},
         {"check, nothing waiting", "check", Answer::Nothing, 0, ""},
+        {"check, an empty answer", "check", Answer::Empty, 0, ""},
         {"rates, closed port", "rates", Answer::Closed, 3, "no exchange rates"},
         {"rates, every try 503", "rates", Answer::Always503, 3, "no exchange rates"},
         {"send-reports, closed port", "send-reports", Answer::Closed, 3, "did not confirm 1"},
@@ -92,6 +100,7 @@ TEST_F(CliExitCodeTest, EachCommandAndServerStateHasItsExitCode) {
         {"update, every try 503", "update", Answer::Always503, 3, "no answer to the package"},
         {"update, an answer of another form", "update", Answer::Garbage, 3, "unknown form"},
         {"update, nothing waiting", "update", Answer::Nothing, 0, ""},
+        {"update, an empty answer", "update", Answer::Empty, 0, ""},
         {"update, a package that cannot be applied", "update", Answer::BrokenPackage, 1,
          "package application failed"},
         {"recalc", "recalc", Answer::Closed, 0, ""},

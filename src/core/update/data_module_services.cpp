@@ -53,8 +53,11 @@ void TDM::startUpdateCheck() {
         const auto *check = static_cast<TCheckUpdatesThread *>(w);
         if (!check->Answered)
             LastCheckFailure = u"no answer from the server: "_s + check->Response;
-        else if (!check->Response.startsWith(u"Response: "_s) ||
-                 !parseCheckUpdatesResponse(check->Response))
+        else if (!check->Response.trimmed().isEmpty() &&
+                 (!check->Response.startsWith(u"Response: "_s) ||
+                  !parseCheckUpdatesResponse(check->Response)))
+            // An empty answer is the server's word that nothing waits (it holds no line);
+            // anything else must be made of "Response: " lines.
             LastCheckFailure = u"the server's answer has an unknown form"_s;
         else
             LastCheckFailure.clear();

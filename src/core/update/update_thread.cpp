@@ -188,12 +188,14 @@ void TUpdateThread::execute() {
                 // Whatever came is not applied (the server sends it again next time), and a
                 // transfer aborted by the stop is no fault of the server's.
             } else {
-                // A proper answer is a package ("##...") or the server's word that nothing
-                // waits ("Response: ..."); an error message in its place means no answer came.
+                // A proper answer is a package ("##..."), the server's word that nothing
+                // waits ("Response: ...") or nothing at all (the reference server's answer when
+                // no package waits); an error message in its place means no answer came.
                 if (!m_packageAnswered)
                     noteFailure(Outcome::ServerFailed, u"no answer to the package request: "_s +
                                                            QString::fromUtf8(answer));
-                else if (!answer.startsWith("##") && !answer.startsWith("Response: "))
+                else if (!answer.startsWith("##") && !answer.startsWith("Response: ") &&
+                         !answer.trimmed().isEmpty())
                     noteFailure(Outcome::ServerFailed,
                                 u"the package request got an answer of unknown form"_s);
                 if (answer.size() > 2 && answer.startsWith("##")) {
