@@ -1,0 +1,55 @@
+#pragma once
+// The category tree, lazily loaded: the catalogue window, the catalogue search dialog's
+// category drop-down and the error report's category picker all show this one component.
+// A node's text is the category name and its data the category id; a category with
+// sub-categories gets one placeholder child (empty text, no id) until it is expanded, which
+// (re)loads its children from the database. Reads go to the connection it is given (the main
+// one, on the user-interface thread): a level of a tree is a few dozen rows.
+
+#include <QTreeWidget>
+
+namespace vexlo {
+
+class SqliteConnection;
+
+class CategoryTree : public QTreeWidget {
+    Q_OBJECT
+public:
+    explicit CategoryTree(SqliteConnection &db, QWidget *parent = nullptr);
+
+    // (Re)loads the children of `node`, or the whole top level when `node` is null.
+    void TreeRefreshNodeChild(QTreeWidgetItem *node);
+    // Opens the path to a category (id > 0) or to the category of item -id (id < 0) and
+    // selects it; the deepest node found is selected when the path breaks off. With `notify`,
+    // the selection announces itself (categorySelected) as a click would. Always false.
+    bool TreeSelectID(int id, bool notify = true);
+    // The selected node's category id; 0 for none or a placeholder.
+    int SelectedID() const;
+    int TreeSelectedID() const { return SelectedID(); }
+    // A node's category id; 0 for a placeholder or null.
+    static int nodeId(const QTreeWidgetItem *node);
+    // The loaded node of category `id`, or null.
+    QTreeWidgetItem *findNode(int id) const;
+    // The tree state text of everything loaded, and the tree rebuilt from one without
+    // reading the database (nodes expanded as saved, placeholders kept).
+    QString GetTreeData() const;
+    void SetTreeData(const QString &DataString);
+    // Remembers the selected category, reloads the top level and opens the path to it again
+    // (without announcing it).
+    void RefreshData();
+
+    // While detached, selection changes are not announced (categorySelected stays silent).
+    void setSelectionHandlerAttached(bool attached);
+    bool selectionHandlerAttached() const { return m_selectionAttached; }
+
+signals:
+    // The user (or TreeSelectID with notify) selected a node that is a category.
+    void categorySelected(int id);
+
+private:
+    SqliteConnection &m_db;
+    bool m_selectionAttached = true;
+    bool m_expandingAttached = true;
+};
+
+} // namespace vexlo

@@ -1,0 +1,30 @@
+#pragma once
+// What a working window asks of the main window: the one catalogue search dialog, the
+// price-list viewer at a position, and the specification windows. The main window provides
+// it; tests hand a window a stand-in that records the calls.
+
+class QWidget;
+
+namespace vexlo {
+
+class TDlgSearchItemForm2;
+
+class WindowServices {
+public:
+    virtual ~WindowServices() = default;
+    // The program's one catalogue search dialog, created on first use and kept until the
+    // main window closes.
+    virtual TDlgSearchItemForm2 *searchItemDialog() = 0;
+    // The price-list viewer of price file `FPListID` (an open one or a new one), at position
+    // `PitemId`; null while the viewer is not part of the program.
+    virtual QWidget *OpenPriceForm(int FPListID, int PitemId) = 0;
+    // The specification window of `ID`: an open one is refreshed and brought forward, else one
+    // is opened; null when none was opened (also while that window is not part of the program).
+    virtual QWidget *ShowConfig(int ID) = 0;
+    // The open window of specification `ID`, if any, reloads its rows.
+    virtual void RefreshConfigForm(int ID) = 0;
+    // The window dialogs are centred on and owned by.
+    virtual QWidget *dialogParent() = 0;
+};
+
+} // namespace vexlo
