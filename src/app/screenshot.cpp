@@ -1,5 +1,6 @@
 #include "screenshot.h"
 
+#include "screenshot_catalog.h"
 #include "screenshot_grid.h"
 
 #include "db/tdm.h"
@@ -107,6 +108,15 @@ bool scheduleScreenshot(const QString &request, TVexloFormMain &window, TDM &dm)
                          [&dm, path] { scheduleGridScreenshot(dm, path); });
         return true;
     }
+    if (name == u"catalog") {
+        scheduleCatalogScreenshot(window, dm, path);
+        return true;
+    }
+    if (name == u"catalog-search") {
+        // A word of many demo item names.
+        scheduleCatalogSearchScreenshot(window, dm, path, u"диск"_s);
+        return true;
+    }
     if (name == u"stop-update") {
         // Closing the window while a first full update works: the question whether to stop.
         QObject::connect(&window, &TVexloFormMain::firstShowingDone, &window, [&window, &dm, path] {
@@ -130,10 +140,11 @@ bool scheduleScreenshot(const QString &request, TVexloFormMain &window, TDM &dm)
                          });
         return true;
     }
-    std::fprintf(stderr,
-                 "screenshot: unknown view \"%s\" (known: main, update, stop-update, grid, proxy, "
-                 "internal-rate, price-hint, optimize, ask-question)\n",
-                 qPrintable(name));
+    std::fprintf(
+        stderr,
+        "screenshot: unknown view \"%s\" (known: main, update, stop-update, grid, catalog, "
+        "catalog-search, proxy, internal-rate, price-hint, optimize, ask-question)\n",
+        qPrintable(name));
     return false;
 }
 

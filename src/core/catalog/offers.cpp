@@ -58,4 +58,12 @@ std::optional<qint64> positionPriceFile(SqliteConnection &db, qint64 positionId)
     return st.columnInt64(0);
 }
 
+std::optional<qint64> itemWithMostOffers(SqliteConnection &db) {
+    Statement st = db.prepare(u"select ITEMID from zx_pitem where ITEMID > 0 group by ITEMID "
+                              "order by count(*) desc, ITEMID limit 1");
+    if (!st.step())
+        return std::nullopt;
+    return st.columnInt64(0);
+}
+
 } // namespace vexlo

@@ -41,4 +41,8 @@ std::vector<OfferRow> loadOffers(SqliteConnection &db, qint64 itemId, bool ShowB
 // position has no row.
 std::optional<qint64> positionPriceFile(SqliteConnection &db, qint64 positionId);
 
+// The catalogue item with the most offers (the lowest id among equals); none when no position
+// is matched to an item. The demo pictures and the benchmarks open it.
+std::optional<qint64> itemWithMostOffers(SqliteConnection &db);
+
 } // namespace vexlo

@@ -12,6 +12,9 @@
 #include "window_bounds.h"
 #include "window_tabs.h"
 
+#include "catalog/form_catalog2.h"
+#include "catalog_search/dlg_search_item_form2.h"
+#include "db/db_error.h"
 #include "db/maintenance.h"
 #include "db/parameters.h"
 #include "db/tdm.h"
@@ -21,6 +24,8 @@
 #include "settings/dlg_internal_curse.h"
 #include "settings/dlg_price_hint.h"
 #include "settings/dlg_proxy.h"
+#include "specs/spec_list.h"
+#include "text/date_value.h"
 
 #include "open_with_system.h"
 #include <QAction>
@@ -83,7 +88,7 @@ QAction *addHiddenCommand(QMenu *menu, const QString &text, const char *objectNa
 } // namespace
 
 TVexloFormMain::TVexloFormMain(TDM &dm, QWidget *parent)
-    : TVexloFormMain(dm, programWindowKinds(dm), parent) {}
+    : TVexloFormMain(dm, programWindowKinds(dm, this), parent) {}
 
 TVexloFormMain::TVexloFormMain(TDM &dm, WindowRegistry kinds, QWidget *parent)
     : QMainWindow(parent), m_dm(dm), m_supportAddress(QString::fromUtf16(kDefaultSupportAddress)),
@@ -187,12 +192,13 @@ void TVexloFormMain::createMenus() {
     addWindowCommand(data, u"Поиск в прайс листах"_s, "actPriceSearch", FormType::PricesSearch,
                      [this] { NewSearchForm(); });
     addHiddenCommand(data, u"Поиск в прайс листах 2"_s, "actPriceSearch2");
-    // Starts the search of the active (or a new) catalogue window: it comes with that window.
-    addPendingCommand(data, u"Поиск в каталоге"_s, "actCatalogSearch");
+    // Starts the search of the active catalogue window, or of a new one.
+    addWindowCommand(data, u"Поиск в каталоге"_s, "actCatalogSearch", FormType::Catalog,
+                     [this] { cmdCatalogSearch(); });
 
     QMenu *specs = bar->addMenu(u"Спецификации"_s);
-    QAction *newSpec = addPendingCommand(specs, u"Новая спецификация"_s, "actNewSpec");
-    connect(newSpec, &QAction::triggered, this, [this] { NewSpecificationName(); });
+    QAction *newSpec = addCommand(specs, u"Новая спецификация"_s, "actNewSpec");
+    connect(newSpec, &QAction::triggered, this, &TVexloFormMain::cmdNewSpecification);
     addPendingCommand(specs, u"Выбор спецификации"_s, "actChooseSpec");
 
     QMenu *update = bar->addMenu(u"Обновление"_s);
@@ -548,6 +554,10 @@ void TVexloFormMain::closeEvent(QCloseEvent *event) {
         }
     }
 
+    // The search dialog stores its settings when it closes.
+    if (m_searchItemDialog && m_searchItemDialog->isVisible())
+        m_searchItemDialog->close();
+
     for (int i = m_tabs->count() - 1; i >= 0; --i) {
         if (!closeTab(i)) {
             m_reactToTabChanges = true;
@@ -708,6 +718,35 @@ std::optional<QString> TVexloFormMain::NewSpecificationName() {
     if (!ok || name.isEmpty())
         return std::nullopt;
     return name;
+}
+
+void TVexloFormMain::cmdNewSpecification() {
+    const std::optional<QString> name = NewSpecificationName();
+    if (!name)
+        return;
+    qint64 id = 0;
+    try {
+        id = InsertCfgList(m_dm.Connection, *name, toDateValue(QDateTime::currentDateTime()));
+    } catch (const DbError &e) {
+        QMessageBox::critical(this, kAppTitle,
+                              u"Не удалось создать спецификацию: "_s + e.message());
+        return;
+    }
+    ShowConfig(int(id));
+}
+
+void TVexloFormMain::cmdCatalogSearch() {
+    auto *catalog = qobject_cast<TFormCatalog2 *>(m_tabs->currentWidget());
+    if (!catalog)
+        catalog = qobject_cast<TFormCatalog2 *>(NewCatalogForm());
+    if (catalog)
+        catalog->InitSearch(0);
+}
+
+TDlgSearchItemForm2 *TVexloFormMain::searchItemDialog() {
+    if (!m_searchItemDialog)
+        m_searchItemDialog = new TDlgSearchItemForm2(m_dm, *this, this);
+    return m_searchItemDialog;
 }
 
 void TVexloFormMain::cmdUpdate() {

@@ -5,6 +5,7 @@
 // start-up and the closing steps that save window settings.
 
 #include "window_registry.h"
+#include "window_services.h"
 
 #include <QDateTime>
 #include <QMainWindow>
@@ -33,7 +34,7 @@ class StatusPanel;
 class SwappingTabWidget;
 class WindowTabs;
 
-class TVexloFormMain : public QMainWindow {
+class TVexloFormMain : public QMainWindow, public WindowServices {
     Q_OBJECT
 public:
     // Reads the window bounds (settings 1200 to 1204) and connects to the data module's
@@ -70,10 +71,10 @@ public:
     QWidget *NewExportPriceForm();
     // The specification window for `ID`: an open one is refreshed and brought forward (and
     // null returned); otherwise a new one is opened and returned.
-    QWidget *ShowConfig(int ID);
+    QWidget *ShowConfig(int ID) override;
     // The price-list viewer of price file `FPListID` (an open one, or a new one), which then
     // finds and selects position `PitemId`.
-    QWidget *OpenPriceForm(int FPListID, int PitemId);
+    QWidget *OpenPriceForm(int FPListID, int PitemId) override;
     // The news tab, activated or opened ("Новости проекта").
     TFormNews *ShowNews();
 
@@ -86,7 +87,12 @@ public:
     // Every window that can reload its data does so.
     void RefreshAllForms();
     // The specification window for `ID`, if open, reloads its positions.
-    void RefreshConfigForm(int ID);
+    void RefreshConfigForm(int ID) override;
+    // The catalogue search dialog, made on first use; it lives as long as the main window.
+    TDlgSearchItemForm2 *searchItemDialog() override;
+    // Whether the dialog has been made (tests, the closing steps).
+    TDlgSearchItemForm2 *searchItemDialogIfMade() const { return m_searchItemDialog; }
+    QWidget *dialogParent() override { return this; }
 
     // Update mode -----------------------------------------------------------------------------
     void EnableUpdateMode();
@@ -168,8 +174,11 @@ private:
     void cmdAutoUpdate();
     void cmdInternalCurse();
     void cmdPriceHint();
+    void cmdCatalogSearch();
+    void cmdNewSpecification();
 
     TDM &m_dm;
+    TDlgSearchItemForm2 *m_searchItemDialog = nullptr;
     SavedWindows *m_savedWindows = nullptr;
     QString m_supportAddress;
     std::function<bool(const QUrl &)> m_openMail;

@@ -2,6 +2,8 @@
 
 #include "form_news.h"
 
+#include "catalog/form_catalog2.h"
+
 using namespace Qt::StringLiterals;
 
 namespace vexlo {
@@ -35,11 +37,17 @@ WindowKind WindowKind::row(QString formType, QString caption, int flags, Create 
     return kind;
 }
 
-WindowRegistry programWindowKinds(TDM &dm) {
+WindowRegistry programWindowKinds(TDM &dm, WindowServices *services) {
     using K = WindowKind;
     auto type = [](const char16_t *name) { return QString::fromUtf16(name); };
     WindowRegistry r;
-    r.add(K::row(type(FormType::Catalog), u"Каталог"_s, K::Saved | K::CaptionSaved));
+    K::Create catalog;
+    if (services)
+        catalog = [&dm, services](const WindowArgs &) -> QWidget * {
+            return new TFormCatalog2(dm, *services);
+        };
+    r.add(K::row(type(FormType::Catalog), u"Каталог"_s, K::Saved | K::CaptionSaved,
+                 std::move(catalog)));
     r.add(K::row(type(FormType::Prices), u"Прайсы"_s, K::Saved | K::CaptionSaved));
     r.add(K::row(type(FormType::PricesSearch), u"Поиск в прайс листах"_s,
                  K::Saved | K::CaptionSaved));

@@ -16,6 +16,7 @@ class QWidget;
 namespace vexlo {
 
 class TDM;
+class WindowServices;
 
 // What a window is opened for.
 struct WindowArgs {
@@ -85,7 +86,8 @@ inline constexpr auto PriceRules = u"TFormPriceRules";
 inline constexpr auto News = u"TFormNews";
 } // namespace FormType
 
-// The program's table of window kinds. The windows are built with `dm`, which outlives them.
-WindowRegistry programWindowKinds(TDM &dm);
+// The program's table of window kinds. The windows are built with `dm` and `services` (the
+// main window), which outlive them; without services the windows that need them are not built.
+WindowRegistry programWindowKinds(TDM &dm, WindowServices *services = nullptr);
 
 } // namespace vexlo

@@ -206,8 +206,9 @@ private slots:
                 << false << command << (command == u"actNews"_s);
             QTest::addRow("all built: %s", qPrintable(command)) << true << command << true;
         }
-        // It starts the catalogue's own search, which comes with that window.
-        QTest::newRow("catalogue search, all built") << true << u"actCatalogSearch"_s << false;
+        // It starts the search of the active catalogue window, or opens one first.
+        QTest::newRow("catalogue search, all built") << true << u"actCatalogSearch"_s << true;
+        QTest::newRow("catalogue search, program") << false << u"actCatalogSearch"_s << false;
     }
     void commandsFollowTheTable() {
         QFETCH(bool, builtKinds);

@@ -190,3 +190,28 @@ TEST_F(OffersTest, PositionPriceFile) {
     EXPECT_EQ(positionPriceFile(db, 73), 55);
     EXPECT_EQ(positionPriceFile(db, 404), std::nullopt);
 }
+
+TEST_F(OffersTest, ItemWithMostOffers) {
+    // Item 7 has four offers; items 8 and 9 one each.
+    EXPECT_EQ(itemWithMostOffers(db), std::optional<qint64>(7));
+    // Three more for item 9 make a tie of four: the lower id wins. A fourth makes it 9, and
+    // positions of no item (ITEMID 0) never count, however many there are.
+    catalog().positions({
+        {.id = 90, .itemId = 9, .fileId = 1, .pn = u"X"_s},
+        {.id = 91, .itemId = 9, .fileId = 2, .pn = u"Y"_s},
+        {.id = 92, .itemId = 9, .fileId = 3, .pn = u"Z"_s},
+        {.id = 93, .itemId = 0, .fileId = 1, .pn = u"N1"_s},
+        {.id = 94, .itemId = 0, .fileId = 2, .pn = u"N2"_s},
+        {.id = 95, .itemId = 0, .fileId = 3, .pn = u"N3"_s},
+        {.id = 96, .itemId = 0, .fileId = 1, .pn = u"N4"_s},
+        {.id = 97, .itemId = 0, .fileId = 2, .pn = u"N5"_s},
+    });
+    EXPECT_EQ(itemWithMostOffers(db), std::optional<qint64>(7));
+    catalog().position({.id = 98, .itemId = 9, .fileId = 1, .pn = u"W"_s});
+    EXPECT_EQ(itemWithMostOffers(db), std::optional<qint64>(9));
+}
+
+TEST_F(OffersTest, ItemWithMostOffersWithoutPositions) {
+    exec(u"delete from zx_pitem"_s);
+    EXPECT_EQ(itemWithMostOffers(db), std::nullopt);
+}
