@@ -138,6 +138,11 @@ std::vector<int> CatalogGrid::offerHighlightColumns() {
 CatalogGrid::CatalogGrid(TDM &dm, QWidget *parent) : DataGrid(parent), m_dm(dm) {
     declareItemColumns();
     declareOfferColumns();
+    // The words of a search are drawn in these columns (DataGrid::setHighlightWords).
+    for (int c : itemHighlightColumns())
+        column(c).highlighted = true;
+    for (int c : offerHighlightColumns())
+        detailLevel()->column(c).highlighted = true;
     setContextMenuPolicy(Qt::CustomContextMenu);
     connect(this, &DataGrid::detailExpanding, this, [this](int record, DataGrid *view) {
         adoptOfferView(view);
@@ -447,7 +452,7 @@ void CatalogGrid::updateItemTexts(qint64 itemId, const QString &pn, const QStrin
 
 void CatalogGrid::setHighlightWords(const QStringList &words) {
     m_highlightWords = words;
-    viewport()->update();
+    DataGrid::setHighlightWords(words);
 }
 
 qint64 CatalogGrid::focusedItemId() const {
