@@ -372,6 +372,31 @@ private slots:
         QVERIFY(!dialog().isVisible());
     }
 
+    void pointerSelectsInTheTreeLeavingItHidesIt() {
+        dialog().ShowSearchForm(0);
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog()));
+        dialog().categoryBox()->showPopup();
+        CategoryTree *tree = dialog().categoryTree();
+        QTreeWidgetItem *disks = tree->findNode(3);
+        QVERIFY(disks);
+        tree->setCurrentItem(tree->findNode(1));
+        dialog().searchBox()->setFocus();
+        // Focus went elsewhere than the category box: the tree is gone.
+        QVERIFY(!dialog().categoryTreeShown());
+
+        dialog().categoryBox()->showPopup();
+        QVERIFY(dialog().categoryTreeShown());
+        dialog().categoryBox()->setFocus();
+        // To the category box: the tree stays (the box's button toggles it).
+        QVERIFY(dialog().categoryTreeShown());
+        QTest::mouseMove(tree->viewport(), tree->visualItemRect(disks).center());
+        QTRY_COMPARE(tree->currentItem(), disks);
+        QVERIFY(tree->hasFocus());
+        // Moving the pointer searches nothing.
+        QVERIFY(!dialog().searchRunning());
+        QCOMPARE(dialog().categoryId(), 0);
+    }
+
     void highlightWordsReachTheGrid() {
         dialog().ShowSearchForm(0);
         QVERIFY(search(u" (жесткий)-диск/SATA_x "_s, 1));
