@@ -22,13 +22,17 @@ namespace vexlo {
 
 namespace {
 
-// Digit k of an availability code, k = 0 to 7, belongs to these columns.
-constexpr std::array<int, 8> kItemCities{
-    CatalogGrid::lev1_Msk, CatalogGrid::lev1_Spb, CatalogGrid::lev1_Ekb, CatalogGrid::lev1_Nvs,
-    CatalogGrid::lev1_Sam, CatalogGrid::lev1_Rnd, CatalogGrid::lev1_Chl, CatalogGrid::lev1_Nnv};
-constexpr std::array<int, 8> kOfferCities{
-    CatalogGrid::lev2_Msk, CatalogGrid::lev2_Spb, CatalogGrid::lev2_Ekb, CatalogGrid::lev2_Nvs,
-    CatalogGrid::lev2_Sam, CatalogGrid::lev2_Rnd, CatalogGrid::lev2_Chl, CatalogGrid::lev2_Nnv};
+// The column of each digit of an availability code (k = 0 to 7), from the one city mapping:
+// the grid's k-th city column (in its stored order) shows code position cityColumnPosition(k).
+std::array<int, 8> cityColumnsByDigit(int firstCityColumn) {
+    std::array<int, 8> columns{};
+    for (int c = 0; c < 8; ++c)
+        columns[size_t(cityColumnPosition(c))] = firstCityColumn + c;
+    return columns;
+}
+
+const std::array<int, 8> kItemCities = cityColumnsByDigit(CatalogGrid::lev1_Msk);
+const std::array<int, 8> kOfferCities = cityColumnsByDigit(CatalogGrid::lev2_Msk);
 
 std::vector<int> cityColumns(const std::array<int, 8> &cities) {
     return {cities.begin(), cities.end()};
@@ -183,6 +187,8 @@ void CatalogGrid::declareItemColumns() {
     for (int c : kItemCities)
         makeStockColumn(column(c));
     makeLinkColumn(column(lev1_Link));
+    for (int c : itemHighlightColumns())
+        column(c).highlighted = true;
     applyColumns();
     setRowStyleHook(positionRowStyle(cityColumns(kItemCities), -1));
 }
@@ -231,6 +237,8 @@ void CatalogGrid::declareOfferColumns() {
     makeFileDateColumn(offers->column(lev2_Pricedate), [this] { return m_options.extendedDate; });
     makeStatusColumn(offers->column(lev2_Status));
     makeLinkColumn(offers->column(lev2_Link));
+    for (int c : offerHighlightColumns())
+        offers->column(c).highlighted = true;
     offers->applyColumns();
     offers->setRowStyleHook(offerRowStyle(0));
 }
@@ -446,8 +454,8 @@ void CatalogGrid::updateItemTexts(qint64 itemId, const QString &pn, const QStrin
 }
 
 void CatalogGrid::setHighlightWords(const QStringList &words) {
-    m_highlightWords = words;
-    viewport()->update();
+    // The offer level hands them on to its views.
+    DataGrid::setHighlightWords(words);
 }
 
 qint64 CatalogGrid::focusedItemId() const {

@@ -124,7 +124,6 @@ public:
     // The words drawn red on yellow in "Парт номер", "Наименование", "Производитель" of the
     // items and "Парт номер", "Наименование", "Код поставщика" of the offers.
     void setHighlightWords(const QStringList &words);
-    const QStringList &highlightWords() const { return m_highlightWords; }
     // The columns the words are drawn in: items, then offers.
     static std::vector<int> itemHighlightColumns();
     static std::vector<int> offerHighlightColumns();
@@ -160,7 +159,6 @@ private:
 
     TDM &m_dm;
     CatalogGridOptions m_options;
-    QStringList m_highlightWords;
     QPointer<DataGrid> m_focusedOfferView;
 };
 

@@ -695,6 +695,29 @@ private slots:
         QVERIFY(entries.mid(at, 7).contains(u"G2W:321"_s));
     }
 
+    // Search words are drawn in part number, name and vendor of the items and in part number,
+    // name and supplier code of the offers, also in views opened after they were set.
+    void highlightWords() {
+        QStringList flagged;
+        for (int c = 0; c < grid().columns().count(); ++c) {
+            if (grid().columns()[c].highlighted)
+                flagged << grid().columns()[c].name;
+        }
+        const GridColumns &offers = grid().detailLevel()->columns();
+        for (int c = 0; c < offers.count(); ++c) {
+            if (offers[c].highlighted)
+                flagged << offers[c].name;
+        }
+        QCOMPARE(flagged, (QStringList{u"lev1_Vendcode"_s, u"lev1_Descr"_s, u"lev1_Vendor"_s,
+                                       u"lev2_Vendcode"_s, u"lev2_PN"_s, u"lev2_Descr"_s}));
+        loadCategory(1);
+        grid().setHighlightWords({u"диск"_s, u"st1000"_s});
+        grid().setExpanded(recordOfItem(grid(), 5), true);
+        QCOMPARE(grid().highlightWords(), (QStringList{u"диск"_s, u"st1000"_s}));
+        QCOMPARE(grid().detailView(recordOfItem(grid(), 5))->highlightWords(),
+                 (QStringList{u"диск"_s, u"st1000"_s}));
+    }
+
     void offersFixedRowHeightReachesOpenViews() {
         loadCategory(1);
         grid().setExpanded(recordOfItem(grid(), 5), true);
