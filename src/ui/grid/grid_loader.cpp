@@ -46,4 +46,28 @@ int loadGridRows(DataGrid &grid, const QString &commaList, const GridColumnMap &
     return rows;
 }
 
+GridData prepareGridRows(const std::vector<GridValueType> &types, const QString &commaList,
+                         const GridColumnMap &map, const std::atomic<bool> *cancelled) {
+    GridData data;
+    data.setColumnTypes(types);
+    std::function<bool()> going;
+    if (cancelled)
+        going = [cancelled] { return !cancelled->load(std::memory_order_relaxed); };
+    loadGridRows(data, commaList, map, going);
+    return data;
+}
+
+int loadGridRowsPrepared(DataGrid &grid, const QString &commaList, const GridColumnMap &map,
+                         const std::function<bool()> &stillCurrent) {
+    if (stillCurrent && !stillCurrent())
+        return -1;
+    if (commaList.size() < kPreparedTextSize)
+        return loadGridRows(grid, commaList, map);
+    return grid.adoptPrepared(
+        [types = grid.columns().types(), commaList, map](const std::atomic<bool> &cancelled) {
+            return prepareGridRows(types, commaList, map, &cancelled);
+        },
+        stillCurrent);
+}
+
 } // namespace vexlo
