@@ -14,6 +14,7 @@
 #include <QSet>
 
 #include <array>
+#include <atomic>
 #include <cmath>
 
 using namespace Qt::StringLiterals;
@@ -358,13 +359,21 @@ QStringList CatalogGrid::settingsEntries() const {
 }
 
 int CatalogGrid::loadItems(const QString &commaList, const std::function<bool()> &stillCurrent) {
-    beginUpdate();
-    const int rows = loadGridRows(*this, commaList, itemColumnMap(), stillCurrent);
-    GridData &records = data();
-    for (int record = 0; record < rows; ++record)
-        records.setBoolean(record, lev1_DetailFilled, false);
-    endUpdate();
-    return rows;
+    // Made apart from the grid, on another thread for a large result, and taken in at once:
+    // the rows of a quarter of a million items never hold the user-interface thread.
+    DataPreparer prepare = [types = columns().types(),
+                            commaList](const std::atomic<bool> &cancelled) {
+        GridData rows = prepareGridRows(types, commaList, itemColumnMap(), &cancelled);
+        for (int record = 0; record < rows.recordCount(); ++record)
+            rows.setBoolean(record, lev1_DetailFilled, false);
+        return rows;
+    };
+    if (commaList.size() >= kPreparedTextSize)
+        return adoptPrepared(std::move(prepare), stillCurrent);
+    if (stillCurrent && !stillCurrent())
+        return -1;
+    const std::atomic<bool> cancelled(false);
+    return adoptData(prepare(cancelled)) ? recordCount() : -1;
 }
 
 QString CatalogGrid::expandedItemIds() const {

@@ -108,7 +108,10 @@ public:
     QStringList settingsEntries() const;
 
     // Makes the rows of a loader's or a catalogue search's result (ItemCell rows) the items,
-    // their offers not yet loaded, inside one update. `stillCurrent` is asked between rows.
+    // their offers not yet loaded, in one step. A large result is read on another thread
+    // while the grid shows its busy picture (DataGrid::adoptPrepared). Once `stillCurrent`
+    // says no the grid stays as it was and -1 is returned; -1 also when the grid was deleted
+    // while it waited (the caller must then not touch it). Else the number of items.
     int loadItems(const QString &commaList, const std::function<bool()> &stillCurrent = {});
     // The ids of the items whose offers are open, as a comma list ("12,40").
     QString expandedItemIds() const;

@@ -382,9 +382,13 @@ void TFormCatalog2::loadCategory(int treeId) {
 }
 
 void TFormCatalog2::takeLoaderResult(TCatalogReadData *loader) {
-    const int rows = m_grid->loadItems(loader->CatalogDataList,
-                                       [this, loader] { return m_loader.isCurrent(loader); });
-    if (!m_loader.isCurrent(loader))
+    // A large result is read on another thread while timers and painting go on; a newer
+    // category chosen meanwhile (a refresh after an update run) wins.
+    const QPointer<TFormCatalog2> self(this);
+    const int rows = m_grid->loadItems(loader->CatalogDataList, [this, self, loader] {
+        return self && m_loader.isCurrent(loader);
+    });
+    if (!self || rows < 0 || !m_loader.isCurrent(loader))
         return;
     m_grid->expandItems(loader->ExpandedList);
     if (FSelectItemId > 0)

@@ -6,9 +6,11 @@
 #include "catalog/catalog_loader.h"
 #include "catalog_builder.h"
 #include "db/tdm.h"
+#include "grid/grid_loader.h"
 #include "grid/grid_model.h"
 #include "search/search_result.h"
 #include "settings/dialog_test_support.h"
+#include "text/comma_list.h"
 
 #include <QGuiApplication>
 #include <QHeaderView>
@@ -461,12 +463,38 @@ private slots:
         QCOMPARE(grid().recordCount(), 0);
     }
 
-    void itemRowsStopWhenNoLongerCurrent() {
-        int asked = 0;
-        grid().loadItems(itemsOf(dm().Connection, 1), [&asked] { return ++asked <= 1; });
+    // A load that is no longer wanted leaves the rows that are shown.
+    void itemRowsStayWhenNoLongerCurrent() {
+        loadCategory(1);
+        QCOMPARE(grid().loadItems(itemsOf(dm().Connection, 2), [] { return false; }), -1);
         QCOMPARE(grid().recordCount(), 3);
-        QVERIFY(grid().data().isNull(1, G::lev1_Id));
-        QVERIFY(grid().data().isNull(2, G::lev1_Id));
+        QVERIFY(recordOfItem(grid(), 5) >= 0);
+    }
+
+    // A result too large to read on the user-interface thread comes through the other
+    // thread with the same cells; one no longer wanted changes nothing there either.
+    void largeResult() {
+        QStringList rows;
+        const QString filler(60, u'x');
+        for (int i = 1; i <= 5000; ++i) {
+            rows << writeCommaList({QString::number(i), u"PN%1"_s.arg(i), u"Товар "_s + filler,
+                                    u"12.5"_s, u"20100"_s, u"Vendor"_s, QString()});
+        }
+        const QString text = writeCommaList(rows);
+        QVERIFY(text.size() >= kPreparedTextSize);
+        QCOMPARE(grid().loadItems(text, [] { return false; }), -1);
+        QCOMPARE(grid().recordCount(), 0);
+        QCOMPARE(grid().loadItems(text), 5000);
+        const int r = recordOfItem(grid(), 4321);
+        QVERIFY(r >= 0);
+        const GridData &d = grid().data();
+        QCOMPARE(d.text(r, G::lev1_Vendcode), u"PN4321"_s);
+        QCOMPARE(d.number(r, G::lev1_Uniprice), 12.5);
+        QCOMPARE(d.integer(r, G::lev1_Sam), 2);
+        QCOMPARE(d.integer(r, G::lev1_Ekb), 1);
+        QCOMPARE(d.integer(r, G::lev1_Rnd), 0);
+        QVERIFY(!d.isNull(r, G::lev1_DetailFilled));
+        QVERIFY(!d.boolean(r, G::lev1_DetailFilled));
     }
 
     // A position without availability shows 4 for a status of 4 or less and the status plus
