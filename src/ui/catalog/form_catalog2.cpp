@@ -23,6 +23,7 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QMenu>
+#include <QMessageBox>
 #include <QSplitter>
 #include <QVBoxLayout>
 
@@ -82,8 +83,11 @@ TFormCatalog2::TFormCatalog2(TDM &dm, WindowServices &services, QWidget *parent)
     applySettings();
 
     connect(m_tree, &CategoryTree::categorySelected, this, &TFormCatalog2::loadCategory);
-    connect(m_grid, &CatalogGrid::offersFailed, this, [](const QString &) {
-        // The offer view stays empty; the next opening of the item reads again.
+    // A correction made anywhere shows at once in the rows of this window too.
+    connect(&dm, &TDM::itemCorrected, m_grid, &CatalogGrid::updateItemTexts);
+    connect(m_grid, &CatalogGrid::offersFailed, this, [this](const QString &message) {
+        QMessageBox::critical(this, u"Morvane Vexlo"_s,
+                              u"Не удалось прочитать предложения поставщиков: "_s + message);
     });
 }
 
