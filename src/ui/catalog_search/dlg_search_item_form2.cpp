@@ -116,8 +116,8 @@ TDlgSearchItemForm2::TDlgSearchItemForm2(TDM &dm, WindowServices &services, QWid
     m_tree->setFrameShape(QFrame::Box);
     m_tree->installEventFilter(this);
     m_tree->viewport()->installEventFilter(this);
-    connect(m_tree, &QTreeWidget::itemDoubleClicked, this,
-            [this](QTreeWidgetItem *node) { chooseCategoryNode(node); });
+    connect(m_tree, &CategoryTree::nodeActivated, this,
+            [this](int id) { chooseCategoryNode(m_tree->findNode(id)); });
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget *old, QWidget *now) {
         // Leaving the tree hides it, unless for the category box (whose button toggles it).
         if (categoryTreeShown() && isInside(old, m_tree) && !isInside(now, m_tree) &&
@@ -132,8 +132,8 @@ TDlgSearchItemForm2::TDlgSearchItemForm2(TDM &dm, WindowServices &services, QWid
         m_grid->setFocusedRecord(record);
         chooseFocusedItem();
     });
-    connect(m_grid, &DataGrid::detailExpanding, this,
-            [this](int, DataGrid *view) { attachOfferView(view); });
+    connect(m_grid, &CatalogGrid::offerMenuRequested, this,
+            [this](DataGrid *, const QPoint &globalPos) { m_offersMenu->popup(globalPos); });
     connect(&m_dm, &TDM::itemCorrected, this,
             [this](qint64 id, const QString &pn, const QString &descr) {
                 m_grid->updateItemTexts(id, pn, descr);
@@ -218,13 +218,13 @@ void TDlgSearchItemForm2::buildMenus() {
     m_copyOfferRows = m_offersMenu->addAction(u"Копировать строчку"_s);
     m_copyOfferRows->setShortcut(QKeySequence::Copy);
     connect(m_copyOfferRows, &QAction::triggered, this, [this] {
-        if (m_menuOfferView)
-            m_menuOfferView->copyRows();
+        if (DataGrid *view = m_grid->focusedOfferView())
+            view->copyRows();
     });
     m_copyOfferCell = m_offersMenu->addAction(u"Копировать ячейку"_s);
     connect(m_copyOfferCell, &QAction::triggered, this, [this] {
-        if (m_menuOfferView)
-            m_menuOfferView->copyCell();
+        if (DataGrid *view = m_grid->focusedOfferView())
+            view->copyCell();
     });
     QAction *findInList = m_offersMenu->addAction(u"Найти позицию в прайс листе"_s);
     findInList->setVisible(false);
@@ -254,24 +254,12 @@ void TDlgSearchItemForm2::buildMenus() {
     connect(reportOffer, &QAction::triggered, this,
             [this] { ReportErrorPItem(m_dm, this, m_grid->focusedOfferId()); });
     connect(m_offersMenu, &QMenu::aboutToShow, this, [this, offerSpecs, reportOffer] {
-        DataGrid *view = m_menuOfferView;
+        DataGrid *view = m_grid->focusedOfferView();
         m_copyOfferRows->setText(view ? view->copyRowsCaption() : u"Копировать строчку"_s);
         m_copyOfferRows->setEnabled(view && view->focusedRecord() >= 0);
         m_copyOfferCell->setEnabled(view && view->hasClickedCell());
         reportOffer->setEnabled(m_grid->focusedOfferId() > 0);
         offerSpecs->setEnabled(view && !view->selectedRecords().empty());
-    });
-}
-
-void TDlgSearchItemForm2::attachOfferView(DataGrid *view) {
-    if (!view || view->property("vexloOffersMenu").toBool())
-        return;
-    view->setProperty("vexloOffersMenu", true);
-    view->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(view, &QWidget::customContextMenuRequested, this, [this, view](const QPoint &pos) {
-        m_menuOfferView = view;
-        view->setFocus();
-        m_offersMenu->popup(view->viewport()->mapToGlobal(pos));
     });
 }
 
@@ -309,7 +297,7 @@ void TDlgSearchItemForm2::setCategory(int id, const QString &pathText) {
 }
 
 void TDlgSearchItemForm2::SetAllSettings() {
-    QString stored = m_dm.GetStrParamByID(CatalogSearchDialogSettings);
+    QString stored = m_dm.GetStrParamByID(Param::CatalogSearchDialogSettings);
     if (stored.isEmpty())
         stored = kDefaultOwnEntries + CatalogGrid::defaultLayoutEntries();
     QStringList entries = parseCommaList(stored);
@@ -363,7 +351,7 @@ void TDlgSearchItemForm2::SaveAllSettings() {
                         u"DT:"_s + QString::number(pos().y()), u"DW:"_s + QString::number(width()),
                         u"DH:"_s + QString::number(height())};
     entries += m_grid->settingsEntries();
-    m_dm.SetStrParamByID(CatalogSearchDialogSettings, writeCommaList(entries));
+    m_dm.SetStrParamByID(Param::CatalogSearchDialogSettings, writeCommaList(entries));
 }
 
 void TDlgSearchItemForm2::startSearch() {
@@ -519,10 +507,6 @@ bool TDlgSearchItemForm2::eventFilter(QObject *watched, QEvent *event) {
             }
         } else if (event->type() == QEvent::KeyPress) {
             const auto *key = static_cast<QKeyEvent *>(event);
-            if (isEnterKey(key)) {
-                chooseCategoryNode(m_tree->currentItem());
-                return true;
-            }
             if (key->key() == Qt::Key_Escape) {
                 setCategoryTreeShown(false);
                 m_categoryBox->setFocus();

@@ -96,7 +96,6 @@ protected:
 
 private:
     void buildMenus();
-    void attachOfferView(DataGrid *view);
     void loadResult(TSearchReadData *worker);
     void setProgressVisible(bool visible);
     void placeProgress();
@@ -133,7 +132,6 @@ private:
     QAction *m_offersShowBlocked = nullptr;
     QAction *m_offersFixedRows = nullptr;
     QAction *m_extendedDate = nullptr;
-    DataGrid *m_menuOfferView = nullptr;
 };
 
 } // namespace vexlo
