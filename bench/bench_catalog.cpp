@@ -3,9 +3,9 @@
 // file the update benchmark left (--db). Each figure is set against a floor measured in the
 // same run on the same file:
 // - selecting the category with the most items (its whole DETAILLIST) until its rows are shown
-//   in the item grid: the loader on its own thread and connection, its comma-list result read
-//   into the grid's records on another thread and adopted, the grid rebuilt; against the bare
-//   loader query stepped to its end with every column read;
+//   in the item grid: the loader on its own thread and connection, its result (the rows as
+//   read, or their comma list) made into the grid's records on another thread and adopted, the
+//   grid rebuilt; against the bare loader query stepped to its end with every column read;
 // - expanding the item with the most offers (the offer rows read and put into a detail grid)
 //   against the bare offers query;
 // - the longest stretch in which the user-interface thread ran no event while the category
@@ -245,8 +245,9 @@ struct Selection {
 };
 
 // Selecting the category: the loader on its own thread, then its result into the grid on
-// the user-interface thread once the loader's notification has run.
-Selection selectCategory(DataGrid &grid, const QString &file, int treeId) {
+// the user-interface thread once the loader's notification has run. With `keepRows` the loader
+// hands over its rows as read, else their comma list.
+Selection selectCategory(DataGrid &grid, const QString &file, int treeId, bool keepRows) {
     Selection out;
     UiWatch watch;
     QEventLoop loop;
@@ -254,13 +255,19 @@ Selection selectCategory(DataGrid &grid, const QString &file, int treeId) {
     auto *worker = new TCatalogReadData;
     worker->DatabaseLocation = file;
     worker->TreeId = treeId;
+    worker->KeepRows = keepRows;
     QObject::connect(worker, &TCustomThreadClass::terminated, &loop, [&](TCustomThreadClass *done) {
         out.loader = seconds(timer);
-        const QString result = static_cast<TCatalogReadData *>(done)->CatalogDataList;
+        auto *loader = static_cast<TCatalogReadData *>(done);
+        // The grid is filled after the notification, as a window does once its handler
+        // has taken the result.
+        auto rows = std::make_shared<SearchResult>(std::move(loader->Rows));
+        const QString list = loader->CatalogDataList;
         QMetaObject::invokeMethod(
             &loop,
-            [&, result] {
-                out.rows = loadGridRowsPrepared(grid, result, itemMap());
+            [&, rows, list] {
+                out.rows = keepRows ? loadGridRowsPrepared(grid, std::move(*rows), itemMap())
+                                    : loadGridRowsPrepared(grid, list, itemMap());
                 out.wall = seconds(timer);
                 loop.quit();
             },
@@ -367,20 +374,24 @@ int main(int argc, char **argv) {
     grid.show();
     qint64 floorRows = 0;
     double floor = loaderFloor(file, ids, &floorRows); // warm-up of the file's pages
-    Selection best = selectCategory(grid, file, treeId);
-    double slowest = best.longestBlock;
-    for (int run = 0; run < kRuns; ++run) {
+    Selection best[2];
+    double slowest = 0;
+    for (int run = 0; run <= kRuns; ++run) {
         floor = std::min(floor, loaderFloor(file, ids, &floorRows));
-        const Selection s = selectCategory(grid, file, treeId);
-        std::fprintf(stderr, "bench-catalog: run %d: %.2f s, loader %.2f s, block %.0f ms\n", run,
-                     s.wall, s.loader, s.longestBlock * 1e3);
-        slowest = std::max(slowest, s.longestBlock);
-        if (s.wall < best.wall)
-            best = s;
+        for (const bool keepRows : {false, true}) {
+            const Selection s = selectCategory(grid, file, treeId, keepRows);
+            std::fprintf(
+                stderr, "bench-catalog: %s, run %d: %.2f s, loader %.2f s, block %.0f ms\n",
+                keepRows ? "rows kept" : "comma list", run, s.wall, s.loader, s.longestBlock * 1e3);
+            slowest = std::max(slowest, s.longestBlock);
+            Selection &b = best[keepRows ? 1 : 0];
+            if (run == 0 || s.wall < b.wall)
+                b = s;
+            if (s.rows != floorRows)
+                std::fprintf(stderr, "bench-catalog: the grid shows %d rows, the query gave %lld\n",
+                             s.rows, static_cast<long long>(floorRows));
+        }
     }
-    if (best.rows != floorRows)
-        std::fprintf(stderr, "bench-catalog: the grid shows %d rows, the query gave %lld\n",
-                     best.rows, static_cast<long long>(floorRows));
 
     // Expanding the item with the most offers: the offers read on the main connection and put
     // into a detail grid, against the bare offers query; many times over, as one takes
@@ -446,9 +457,12 @@ int main(int argc, char **argv) {
                 static_cast<long long>(totalItems), treeId, static_cast<long long>(treeItems),
                 static_cast<long long>(itemId), static_cast<long long>(offerRows));
     header();
-    timeRow("select the largest category vs bare query", best.wall, floor);
-    row("  of which the loader's thread", QString::asprintf("%.2f s", best.loader),
-        QString::asprintf("%.2f s", floor), QString::asprintf("%.2f", best.loader / floor));
+    timeRow("select largest category, rows kept", best[1].wall, floor);
+    row("  of which the loader's thread", QString::asprintf("%.2f s", best[1].loader),
+        QString::asprintf("%.2f s", floor), QString::asprintf("%.2f", best[1].loader / floor));
+    timeRow("select largest category, comma list", best[0].wall, floor);
+    row("  of which the loader's thread", QString::asprintf("%.2f s", best[0].loader),
+        QString::asprintf("%.2f s", floor), QString::asprintf("%.2f", best[0].loader / floor));
     row("expand the item with most offers vs bare", QString::asprintf("%.2f ms", offersTime * 1e3),
         QString::asprintf("%.2f ms", offersFloor * 1e3),
         QString::asprintf("%.2f", offersTime / offersFloor));
