@@ -11,16 +11,16 @@ namespace vexlo {
 
 namespace {
 
-// A savepoint rather than BEGIN: the correction is atomic whether or not the connection is
-// already inside a transaction. Rolled back and released unless committed.
+// A savepoint rather than BEGIN: a correction or a submitted report is atomic whether or not
+// the connection is already inside a transaction. Rolled back and released unless committed.
 class Savepoint {
 public:
-    explicit Savepoint(SqliteConnection &db) : m_db(db) { m_db.exec(u"SAVEPOINT item_correction"); }
+    explicit Savepoint(SqliteConnection &db) : m_db(db) { m_db.exec(u"SAVEPOINT item_report"); }
     ~Savepoint() {
         if (m_done)
             return;
         try {
-            m_db.exec(u"ROLLBACK TO item_correction; RELEASE item_correction");
+            m_db.exec(u"ROLLBACK TO item_report; RELEASE item_report");
         } catch (const DbError &) {
             // The error that unwinds us is the one the caller sees.
         }
@@ -28,7 +28,7 @@ public:
     Savepoint(const Savepoint &) = delete;
     Savepoint &operator=(const Savepoint &) = delete;
     void commit() {
-        m_db.exec(u"RELEASE item_correction");
+        m_db.exec(u"RELEASE item_report");
         m_done = true;
     }
 
@@ -118,10 +118,12 @@ QStringList positionErrorReportItems(const PositionErrorReport &report) {
 
 QueuedReport submitErrorReport(SqliteConnection &db, SettingsStore &settings, const QString &email,
                                const QStringList &items) {
+    Savepoint transaction(db);
     const QueuedReport row =
         queueReport(db, settings.GetIntParamByID(Param::AccountId), email, items);
     if (!email.isEmpty())
         settings.SetStrParamByID(Param::ReportEmail, email);
+    transaction.commit();
     return row;
 }
 

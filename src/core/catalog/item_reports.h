@@ -92,8 +92,9 @@ struct PositionErrorReport {
 QStringList positionErrorReportItems(const PositionErrorReport &report);
 
 // A report dialog's OK: queues the report under the account (setting 1100) with the typed
-// address, and keeps a non-empty address in setting 1020 for the next report. The returned row
-// is the one to upload at once.
+// address, and keeps a non-empty address in setting 1020 for the next report, both or neither:
+// a failure rolls back what was written and throws DbError. The returned row is the one to
+// upload at once.
 QueuedReport submitErrorReport(SqliteConnection &db, SettingsStore &settings, const QString &email,
                                const QStringList &items);
 

@@ -33,7 +33,9 @@ public:
     virtual quint32 idleMilliseconds() const = 0;
 };
 class TThreadReport;
+struct ItemCorrection;
 struct ProxySettings;
+struct QueuedReport;
 
 class TDM : public QObject {
     Q_OBJECT
@@ -145,6 +147,9 @@ public:
     void CurseWorkerFinished(const TCurseUpdateThread *worker);
     // Starts one upload per queued report that is not already being sent; returns how many.
     int SyncReport();
+    // The single upload of one queued row, right after it was queued: false when that row is
+    // already on its way (SyncReport started it), so a row is never sent twice at once.
+    bool SendReport(const QueuedReport &row);
     void SyncReportSended(const TThreadReport *worker);
     int reportsInFlight() const { return int(m_reportsInFlight.size()); }
 
@@ -202,6 +207,17 @@ public:
     const double &TodayUSDCurse = m_todayUSDCurse;
     const double &TodayEURCurse = m_todayEURCurse;
     const QDate &CursesDate = m_cursesDate;
+    // The user's correction of catalogue item `id` from the texts shown to the ones typed:
+    // stored in user_item together with its queued report (both or neither; DbError on a
+    // failure). A stored correction is announced (itemCorrected) and the queue is sent
+    // (SyncReport); an unchanged one stores, announces and sends nothing.
+    ItemCorrection CorrectItem(qint64 id, const QString &shownPn, const QString &shownDescr,
+                               const QString &pn, const QString &descr);
+    // An error report's OK: queued under the account (setting 1100) with the typed address, a
+    // non-empty address kept in setting 1020 (both or neither; DbError on a failure), then the
+    // new row's upload started (SendReport).
+    QueuedReport SubmitErrorReport(const QString &email, const QStringList &items);
+
     // Stores the rates as those of CursesDate in mn_curse and keeps them in memory.
     void SetTodayCurses(double usd, double eur);
     // Forgets the rates in memory and makes today their day: the next rate check reads the
@@ -223,12 +239,17 @@ signals:
     void ratesSettled();
     // The last upload in flight has ended.
     void reportsSettled();
+    // Catalogue item `id` now shows the user's own part number and name: open windows update
+    // their rows (the search index takes them at its next build).
+    void itemCorrected(qint64 id, const QString &pn, const QString &descr);
 
 private:
     void create();
     // Writes the rates into mn_curse as those of m_cursesDate.
     void storeTodayCurses(double usd, double eur);
     void message(MessageKind kind, const QString &text) const;
+    // Starts the upload of one queue row and marks it in flight.
+    void startReportUpload(const QueuedReport &row, const ProxySettings &proxy);
 
     Options m_options;
     SettingsStore m_settings{Connection};
@@ -242,8 +263,8 @@ private:
     bool m_skipPendingOnce = false;
     const IdleTimeSource *m_idleSource = nullptr;
     QString m_serverUrl;
-    QSet<int> m_reportsInFlight; // queue rows whose upload has not ended yet
-    bool m_askingRates = false;  // the manual-entry question is on screen
+    QSet<qint64> m_reportsInFlight; // queue rows whose upload has not ended yet
+    bool m_askingRates = false;     // the manual-entry question is on screen
     bool m_createdAtStart = false;
     bool m_settingsLoaded = false;
     QString m_openError;

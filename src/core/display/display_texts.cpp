@@ -71,23 +71,29 @@ QString stockDigitText(int digit, StockText use) {
     }
 }
 
-QString cityCaption(int position, CityOrder order) {
-    static const QString cities[8] = {u"Москва"_s,      u"С.Петербург"_s,    u"Екатеринбург"_s,
-                                      u"Новосибирск"_s, u"Ростов на Дону"_s, u"Самара"_s,
+QString cityCaption(int position) {
+    static const QString cities[8] = {u"Москва"_s,      u"С.Петербург"_s, u"Екатеринбург"_s,
+                                      u"Новосибирск"_s, u"Самара"_s,      u"Ростов на Дону"_s,
                                       u"Челябинск"_s,   u"Н.Новгород"_s};
     if (position < 0 || position > 7)
         return {};
-    if (order == CityOrder::OfferGrids && (position == 4 || position == 5))
-        position = 9 - position;
     return cities[position];
 }
 
-QString availabilityText(qint64 code, CityOrder order) {
+int cityColumnPosition(int column) {
+    // Ростов на Дону (position 5) stands before Самара (position 4) in the grids.
+    static const int positions[8] = {0, 1, 2, 3, 5, 4, 6, 7};
+    if (column < 0 || column > 7)
+        return -1;
+    return positions[column];
+}
+
+QString availabilityText(qint64 code) {
     QStringList parts;
     for (int k = 0; k < 8; ++k) {
         const QString text = stockDigitText(stockDigit(code, k), StockText::Cell);
         if (!text.isEmpty())
-            parts.append(cityCaption(k, order) + u": "_s + text);
+            parts.append(cityCaption(k) + u": "_s + text);
     }
     return parts.join(u", "_s);
 }

@@ -19,12 +19,18 @@ int stockDigit(qint64 code, int position);
 enum class StockText { Cell, Filter };
 // "Склад Транзит", "Склад", "Транзит"; digit 4 is "-" in a filter list and empty in a cell.
 QString stockDigitText(int digit, StockText use);
-// The city column a digit position of the code is shown under. The item and price-search
-// grids put position 4 under "Ростов на Дону" and 5 under "Самара"; the offer grids swap them.
-enum class CityOrder { ItemGrids, OfferGrids };
-QString cityCaption(int position, CityOrder order = CityOrder::ItemGrids);
-// The cell texts of the non-empty digits, "Москва: Склад, Самара: Транзит".
-QString availabilityText(qint64 code, CityOrder order = CityOrder::ItemGrids);
+// The city whose availability digit stands at `position` (0 to 7) of a code: Москва,
+// С.Петербург, Екатеринбург, Новосибирск, Самара, Ростов на Дону, Челябинск, Н.Новгород, the
+// order of the record fields the update server publishes. One mapping for every grid, export
+// and copy. Empty outside 0 to 7.
+QString cityCaption(int position);
+// The grids' city columns come in their stored order (Москва, С.Петербург, Екатеринбург,
+// Новосибирск, Ростов на Дону, Самара, Челябинск, Н.Новгород): stored layouts name them, so
+// the order stays. The code position that the grids' city column `column` (0 to 7) shows;
+// -1 outside 0 to 7.
+int cityColumnPosition(int column);
+// The cell texts of the non-empty digits, in code order: "Москва: Склад, Самара: Транзит".
+QString availabilityText(qint64 code);
 
 // The hint of a city cell: "Склад " + the city's caption, ... ; empty for 0 and 4.
 QString stockDigitHint(int digit, const QString &columnCaption);

@@ -2,6 +2,7 @@
 // the error-report queue. They run on the user-interface thread and hand the network work to
 // workers of their own.
 
+#include "catalog/item_reports.h"
 #include "db/parameters.h"
 #include "db/tdm.h"
 #include "net/proxy_settings.h"
@@ -164,24 +165,14 @@ int TDM::SyncReport() {
         Statement st = Connection.prepare(u"select ID,USERID,EMAIL,REPORT from zx_report");
         ProxySettings proxy;
         while (st.step()) {
-            const int id = st.columnInt(0);
+            const QueuedReport row{st.columnInt64(0), st.columnInt(1), st.columnText(2),
+                                   st.columnText(3)};
             // A row whose upload is still under way is not sent twice.
-            if (m_reportsInFlight.contains(id))
+            if (m_reportsInFlight.contains(row.RecId))
                 continue;
             if (started == 0)
                 proxy = proxySettings();
-            auto *worker = new TThreadReport;
-            worker->ServerUrl = m_serverUrl;
-            worker->RecId = id;
-            worker->UserId = st.columnInt(1);
-            worker->Email = st.columnText(2);
-            worker->Report = st.columnText(3);
-            worker->Proxy = proxy;
-            connect(worker, &TCustomThreadClass::terminated, this, [this](TCustomThreadClass *w) {
-                SyncReportSended(static_cast<TThreadReport *>(w));
-            });
-            m_reportsInFlight.insert(id);
-            worker->start();
+            startReportUpload(row, proxy);
             ++started;
         }
     } catch (const DbError &) {
@@ -189,11 +180,52 @@ int TDM::SyncReport() {
     return started;
 }
 
+bool TDM::SendReport(const QueuedReport &row) {
+    if (m_reportsInFlight.contains(row.RecId))
+        return false;
+    startReportUpload(row, proxySettings());
+    return true;
+}
+
+void TDM::startReportUpload(const QueuedReport &row, const ProxySettings &proxy) {
+    auto *worker = new TThreadReport;
+    worker->ServerUrl = m_serverUrl;
+    worker->RecId = int(row.RecId);
+    worker->UserId = row.UserId;
+    worker->Email = row.Email;
+    worker->Report = row.Report;
+    worker->Proxy = proxy;
+    connect(worker, &TCustomThreadClass::terminated, this,
+            [this](TCustomThreadClass *w) { SyncReportSended(static_cast<TThreadReport *>(w)); });
+    m_reportsInFlight.insert(row.RecId);
+    worker->start();
+}
+
+ItemCorrection TDM::CorrectItem(qint64 id, const QString &shownPn, const QString &shownDescr,
+                                const QString &pn, const QString &descr) {
+    const ItemCorrection result =
+        storeItemCorrection(Connection, id, shownPn, shownDescr, pn, descr,
+                            m_settings.GetIntParamByID(Param::AccountId));
+    if (result.stored) {
+        emit itemCorrected(id, result.PN, result.Descr);
+        SyncReport();
+    }
+    return result;
+}
+
+QueuedReport TDM::SubmitErrorReport(const QString &email, const QStringList &items) {
+    const QueuedReport row = submitErrorReport(Connection, m_settings, email, items);
+    SendReport(row);
+    return row;
+}
+
 void TDM::SyncReportSended(const TThreadReport *worker) {
     m_reportsInFlight.remove(worker->RecId);
     if (worker->Response == u"saved") {
         try {
-            Connection.exec(u"delete from zx_report where ID="_s + QString::number(worker->RecId));
+            Statement st = Connection.prepare(u"delete from zx_report where ID=?");
+            st.bind(1, worker->RecId);
+            st.run();
         } catch (const DbError &) {
             // The row stays queued and goes again with the next sync.
         }

@@ -6,6 +6,10 @@
 // (re)loads its children from the database. Reads go to the connection it is given (the main
 // one, on the user-interface thread): a level of a tree is a few dozen rows.
 
+// The rows behind the tree (categoryChildren, categoryPath, categoryPathText) come along: the
+// core header may not share this one's name, which widget code would find first.
+#include "catalog/category_rows.h"
+
 #include <QTreeWidget>
 
 namespace vexlo {
@@ -30,6 +34,8 @@ public:
     static int nodeId(const QTreeWidgetItem *node);
     // The loaded node of category `id`, or null.
     QTreeWidgetItem *findNode(int id) const;
+    // The selected node (a placeholder too), or null.
+    QTreeWidgetItem *selectedNode() const;
     // The tree state text of everything loaded, and the tree rebuilt from one without
     // reading the database (nodes expanded as saved, placeholders kept).
     QString GetTreeData() const;
@@ -41,15 +47,28 @@ public:
     // While detached, selection changes are not announced (categorySelected stays silent).
     void setSelectionHandlerAttached(bool attached);
     bool selectionHandlerAttached() const { return m_selectionAttached; }
+    // While reads are not allowed, nothing touches the database: loading, expanding (the
+    // nodes keep what they hold), TreeSelectID and RefreshData do nothing. The picker frame
+    // switches reads off between TreeFrameDeinit and TreeFrameInit.
+    void setReadsAllowed(bool allowed);
+    bool readsAllowed() const { return m_readsAllowed; }
 
 signals:
-    // The user (or TreeSelectID with notify) selected a node that is a category.
+    // The user (or TreeSelectID with notify) selected a node that is a category. TreeSelectID
+    // with notify announces its category even when it was selected already.
     void categorySelected(int id);
+    // Double click or Enter on a category node. Enter is taken from the window only while
+    // something listens to this signal; otherwise it goes on (to a dialog's default button).
+    void nodeActivated(int id);
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     SqliteConnection &m_db;
     bool m_selectionAttached = true;
     bool m_expandingAttached = true;
+    bool m_readsAllowed = true;
 };
 
 } // namespace vexlo

@@ -16,7 +16,8 @@ public:
 
     // Prepares the frame; loads the top level when FillData is true.
     void TreeFrameInit(bool FillData);
-    // Releases what the frame read with (nothing is read afterwards until TreeFrameInit).
+    // Releases what the frame read with: nothing is read afterwards (expanding, selecting,
+    // refreshing) until TreeFrameInit; the nodes stay as they are.
     void TreeFrameDeinit();
     // Remembers the selected id, reloads the top level and selects that id again.
     void RefreshData();

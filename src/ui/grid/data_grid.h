@@ -94,6 +94,10 @@ public:
     void setFixedRowHeight(bool on);
     bool textMode() const;
     void setTextMode(bool on);
+    // The words drawn red on yellow in the columns flagged `highlighted` (a search's words).
+    // Set on a grid with a detail level, they hold for its detail views as well.
+    const QStringList &highlightWords() const { return m_highlightWords; }
+    void setHighlightWords(const QStringList &words);
     void setRowStyleHook(GridRowStyleHook hook) { m_rowStyleHook = std::move(hook); }
     const GridRowStyleHook &rowStyleHook() const { return m_rowStyleHook; }
 
@@ -211,6 +215,7 @@ private:
     int m_preparing = 0;         // adoptPrepared calls waiting, nested ones included
     quint64 m_preparedLoads = 0; // adoptPrepared calls begun: the last one wins
     GridRowStyleHook m_rowStyleHook;
+    QStringList m_highlightWords;
     bool m_fixedRowHeight = true;
     int m_rowHeight = 20;
     int m_updateDepth = 0;

@@ -1,4 +1,4 @@
-#include "catalog/category_tree.h"
+#include "catalog/category_rows.h"
 #include "catalog_fixture.h"
 
 using namespace Qt::StringLiterals;

@@ -189,6 +189,22 @@ TEST_F(ItemReportsTest, SubmittedReportIsQueuedAndTheAddressKept) {
     EXPECT_EQ(q[1].userId, 5123);
 }
 
+TEST_F(ItemReportsTest, AReportWhoseAddressCannotBeKeptIsNotQueued) {
+    catalog().setting(1020, u"old@example.org"_s);
+    // The settings refuse the new address: a trigger of the test's own, written as SQL.
+    exec(u"create trigger no_address before update on zx_params begin "
+         "select raise(abort, 'settings refused'); end"_s);
+    const QStringList items = positionErrorReportItems({70, PositionErrorReport::Price, u"c"_s});
+    EXPECT_THROW(submitErrorReport(db, settings, u"new@example.org"_s, items), DbError);
+    EXPECT_EQ(count(u"select count(*) from zx_report"_s), 0) << "the queued row is rolled back";
+    EXPECT_FALSE(db.inTransaction());
+    EXPECT_EQ(settings.GetStrParamByID(1020, {}), u"old@example.org"_s);
+
+    // Without a new address nothing touches the settings, and the report is queued.
+    submitErrorReport(db, settings, QString(), items);
+    EXPECT_EQ(count(u"select count(*) from zx_report"_s), 1);
+}
+
 TEST_F(ItemReportsTest, WhatTheDialogsShow) {
     const auto item = itemReportSubject(db, 7);
     ASSERT_TRUE(item);

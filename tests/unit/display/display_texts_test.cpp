@@ -46,11 +46,74 @@ TEST(StockTexts, DigitsInCellsFiltersAndHints) {
     EXPECT_EQ(stockDigit(12345678, 4), 4);
     EXPECT_EQ(stockDigit(12345678, 7), 1);
     EXPECT_EQ(stockDigit(44444444, 5), 4);
-    EXPECT_EQ(cityCaption(4), u"Ростов на Дону"_s);
-    EXPECT_EQ(cityCaption(4, CityOrder::OfferGrids), u"Самара"_s);
-    EXPECT_EQ(cityCaption(5, CityOrder::OfferGrids), u"Ростов на Дону"_s);
-    EXPECT_EQ(availabilityText(30042), u"Москва: Склад, Ростов на Дону: Транзит"_s);
-    EXPECT_EQ(availabilityText(44444444), QString());
+}
+
+// One city per code position in every grid: position 4 is Самара, position 5 Ростов на Дону.
+TEST(CityTexts, OneMappingOfCodePositionsToCities) {
+    const struct {
+        const char *name;
+        int position;
+        QString city;
+    } cases[] = {
+        {"position 0", 0, u"Москва"_s},       {"position 1", 1, u"С.Петербург"_s},
+        {"position 2", 2, u"Екатеринбург"_s}, {"position 3", 3, u"Новосибирск"_s},
+        {"position 4", 4, u"Самара"_s},       {"position 5", 5, u"Ростов на Дону"_s},
+        {"position 6", 6, u"Челябинск"_s},    {"position 7", 7, u"Н.Новгород"_s},
+        {"below the code", -1, QString()},    {"above the code", 8, QString()},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(cityCaption(c.position), c.city) << c.name;
+}
+
+TEST(CityTexts, AvailabilityTextNamesEachNonEmptyDigitByItsCity) {
+    const struct {
+        const char *name;
+        qint64 code;
+        QString text;
+    } cases[] = {
+        {"20100: Екатеринбург 1, Самара 2", 20100, u"Екатеринбург: Склад Транзит, Самара: Склад"_s},
+        {"200000: Ростов на Дону 2", 200000, u"Ростов на Дону: Склад"_s},
+        {"30042: Москва 2, Самара 3", 30042, u"Москва: Склад, Самара: Транзит"_s},
+        {"all eight cities", 12312312,
+         u"Москва: Склад, С.Петербург: Склад Транзит, Екатеринбург: Транзит, "
+         u"Новосибирск: Склад, Самара: Склад Транзит, Ростов на Дону: Транзит, "
+         u"Челябинск: Склад, Н.Новгород: Склад Транзит"_s},
+        {"digits 0 and 4 show nothing", 44443210,
+         u"С.Петербург: Склад Транзит, Екатеринбург: Склад, Новосибирск: Транзит"_s},
+        {"not available anywhere", 44444444, QString()},
+        {"no information", 0, QString()},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(availabilityText(c.code), c.text) << c.name;
+}
+
+// The grids keep their stored column order, Ростов на Дону before Самара, and fill each
+// column from the code position of its city.
+TEST(CityTexts, GridColumnsShowTheCodePositionOfTheirCity) {
+    const struct {
+        const char *name;
+        int column;
+        int position;
+    } cases[] = {
+        {"Москва", 0, 0},
+        {"С.Петербург", 1, 1},
+        {"Екатеринбург", 2, 2},
+        {"Новосибирск", 3, 3},
+        {"Ростов на Дону", 4, 5},
+        {"Самара", 5, 4},
+        {"Челябинск", 6, 6},
+        {"Н.Новгород", 7, 7},
+        {"before the columns", -1, -1},
+        {"after the columns", 8, -1},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(cityColumnPosition(c.column), c.position) << c.name;
+    // Read together with the captions: code 20100 shows 2 in the Самара column (grid column 5)
+    // and 1 in the Екатеринбург column (grid column 2).
+    EXPECT_EQ(stockDigit(20100, cityColumnPosition(5)), 2);
+    EXPECT_EQ(stockDigit(20100, cityColumnPosition(2)), 1);
+    EXPECT_EQ(stockDigit(20100, cityColumnPosition(4)), 0) << "the Ростов на Дону column";
+    EXPECT_EQ(stockDigit(200000, cityColumnPosition(4)), 2) << "the Ростов на Дону column";
 }
 
 TEST(PriceTexts, ScreenAndTextModeInTheUsersLocale) {

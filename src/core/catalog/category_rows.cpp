@@ -1,4 +1,4 @@
-#include "category_tree.h"
+#include "category_rows.h"
 
 #include "db/sqlite_connection.h"
 

@@ -1,0 +1,46 @@
+#include "report_dialog_parts.h"
+
+#include "catalog/item_reports.h"
+#include "db/db_error.h"
+#include "db/tdm.h"
+
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QMessageBox>
+#include <QPushButton>
+
+using namespace Qt::StringLiterals;
+
+namespace vexlo {
+
+QDialogButtonBox *createReportButtons(QDialog *dialog, QPushButton *&ok) {
+    auto *box = new QDialogButtonBox(dialog);
+    ok = box->addButton(u"OK"_s, QDialogButtonBox::AcceptRole);
+    box->addButton(u"Отмена"_s, QDialogButtonBox::RejectRole);
+    ok->setDefault(true);
+    QObject::connect(box, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
+    QObject::connect(box, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
+    return box;
+}
+
+void centreOnParentWindow(QDialog *dialog) {
+    QWidget *parent = dialog->parentWidget();
+    if (!parent)
+        return;
+    const QRect over = parent->window()->geometry();
+    dialog->move(over.center() - QPoint(dialog->width() / 2, dialog->height() / 2));
+}
+
+bool submitReport(TDM &dm, QWidget *messageParent, const QString &caption, const QString &email,
+                  const QStringList &items) {
+    try {
+        dm.SubmitErrorReport(email, items);
+        return true;
+    } catch (const DbError &e) {
+        QMessageBox::critical(messageParent, caption,
+                              u"Не удалось сохранить сообщение об ошибке:\n"_s + e.message());
+        return false;
+    }
+}
+
+} // namespace vexlo
