@@ -5,6 +5,7 @@
 // search_query.h (PositionCell, ItemCell).
 
 #include "grid_data.h"
+#include "search/search_result.h"
 
 #include <QString>
 
@@ -55,6 +56,16 @@ constexpr qsizetype kPreparedTextSize = 256 * 1024;
 // this thread) leaves the grid as it was and returns -1; -1 also when the grid was deleted
 // while it waited.
 int loadGridRowsPrepared(DataGrid &grid, const QString &commaList, const GridColumnMap &map,
+                         const std::function<bool()> &stillCurrent = {});
+
+// The records of a worker's rows kept as they were read (no comma list between): the same
+// records loadGridRows makes from the rows' comma list.
+GridData prepareGridRows(const std::vector<GridValueType> &types, const SearchResult &rows,
+                         const GridColumnMap &map, const std::atomic<bool> *cancelled = nullptr);
+// From this many rows on, loadGridRowsPrepared reads a worker's rows on another thread.
+constexpr qsizetype kPreparedRows = 2'000;
+// As loadGridRowsPrepared above, from the rows themselves.
+int loadGridRowsPrepared(DataGrid &grid, SearchResult rows, const GridColumnMap &map,
                          const std::function<bool()> &stillCurrent = {});
 
 } // namespace vexlo

@@ -59,6 +59,20 @@ QString largeResult(int rows) {
     return writeCommaList(out);
 }
 
+// The same kind of rows kept as a worker reads them, every row complete.
+SearchResult workerRows(int rows) {
+    SearchResult out(6);
+    const QStringList list = parseCommaList(largeResult(rows));
+    for (int r = 0; r < rows; ++r) {
+        const QStringList cells = parseCommaList(list[r]);
+        for (int c = 0; c < 6; ++c) {
+            const QByteArray bytes = cells.value(c).toUtf8();
+            out.appendText(bytes.constData(), bytes.size());
+        }
+    }
+    return out;
+}
+
 QString smallResult(const QStringList &descrs) {
     QStringList out;
     for (int r = 0; r < descrs.size(); ++r)
@@ -126,6 +140,43 @@ private slots:
         QVERIFY(!d.isNull(13, Vendor));
         QCOMPARE(d.text(13, Vendor), QString());
         QCOMPARE(d.number(7, Date), 45007.25);
+    }
+
+    // A worker's rows taken as they were read give the records their comma list gives, in a
+    // small result (read here) and a large one (read on another thread).
+    void rowsKeptAsReadAreThePlainLoadersRows_data() {
+        QTest::addColumn<int>("rows");
+        QTest::newRow("small") << 300;
+        QTest::newRow("large") << 4000;
+    }
+    void rowsKeptAsReadAreThePlainLoadersRows() {
+        QFETCH(int, rows);
+        SearchResult result = workerRows(rows);
+        DataGrid plain, kept;
+        declare(plain);
+        declare(kept);
+        QCOMPARE(loadGridRows(plain, result.commaList(), itemMap()), rows);
+        QCOMPARE(loadGridRowsPrepared(kept, std::move(result), itemMap()), rows);
+        QCOMPARE(kept.recordCount(), rows);
+        QCOMPARE(cells(kept), cells(plain));
+        QCOMPARE(kept.gridModel()->rowCount(), rows);
+        const GridData &d = kept.data();
+        QCOMPARE(d.text(1, Descr), u"Кабель \"USB\", 1 м  тип-919"_s);
+        QCOMPARE(d.number(5, Price), 5.25);
+        QCOMPARE(d.integer(8, Msk), 8);
+        QCOMPARE(d.integer(8, Sam), 4);
+        QCOMPARE(d.text(13, Vendor), QString());
+        QVERIFY(!d.isNull(13, Vendor));
+        QCOMPARE(d.number(7, Date), 45007.25);
+    }
+
+    void rowsNoLongerCurrentLeaveTheGrid() {
+        DataGrid grid;
+        declare(grid);
+        loadGridRows(grid, smallResult({u"a"_s, u"b"_s}), itemMap());
+        QCOMPARE(loadGridRowsPrepared(grid, workerRows(3000), itemMap(), [] { return false; }), -1);
+        QCOMPARE(grid.recordCount(), 2);
+        QCOMPARE(grid.data().text(1, Descr), u"b"_s);
     }
 
     // A result that was given up leaves null records, as the plain loader does.
