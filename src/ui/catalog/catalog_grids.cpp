@@ -358,22 +358,40 @@ QStringList CatalogGrid::settingsEntries() const {
     return entries;
 }
 
-int CatalogGrid::loadItems(const QString &commaList, const std::function<bool()> &stillCurrent) {
-    // Made apart from the grid, on another thread for a large result, and taken in at once:
-    // the rows of a quarter of a million items never hold the user-interface thread.
-    DataPreparer prepare = [types = columns().types(),
-                            commaList](const std::atomic<bool> &cancelled) {
-        GridData rows = prepareGridRows(types, commaList, itemColumnMap(), &cancelled);
-        for (int record = 0; record < rows.recordCount(); ++record)
-            rows.setBoolean(record, lev1_DetailFilled, false);
-        return rows;
+// Made apart from the grid, on another thread for a large result, and taken in at once: the
+// rows of a quarter of a million items never hold the user-interface thread.
+int CatalogGrid::adoptItems(const DataPreparer &rows, bool large,
+                            const std::function<bool()> &stillCurrent) {
+    DataPreparer prepare = [rows](const std::atomic<bool> &cancelled) {
+        GridData data = rows(cancelled);
+        for (int record = 0; record < data.recordCount(); ++record)
+            data.setBoolean(record, lev1_DetailFilled, false);
+        return data;
     };
-    if (commaList.size() >= kPreparedTextSize)
+    if (large)
         return adoptPrepared(std::move(prepare), stillCurrent);
     if (stillCurrent && !stillCurrent())
         return -1;
     const std::atomic<bool> cancelled(false);
     return adoptData(prepare(cancelled)) ? recordCount() : -1;
+}
+
+int CatalogGrid::loadItems(const QString &commaList, const std::function<bool()> &stillCurrent) {
+    return adoptItems(
+        [types = columns().types(), commaList](const std::atomic<bool> &cancelled) {
+            return prepareGridRows(types, commaList, itemColumnMap(), &cancelled);
+        },
+        commaList.size() >= kPreparedTextSize, stillCurrent);
+}
+
+int CatalogGrid::loadItems(SearchResult rows, const std::function<bool()> &stillCurrent) {
+    // The rows move to the thread that reads them; nothing else touches them meanwhile.
+    auto shared = std::make_shared<const SearchResult>(std::move(rows));
+    return adoptItems(
+        [types = columns().types(), shared](const std::atomic<bool> &cancelled) {
+            return prepareGridRows(types, *shared, itemColumnMap(), &cancelled);
+        },
+        shared->size() >= kPreparedRows, stillCurrent);
 }
 
 QString CatalogGrid::expandedItemIds() const {

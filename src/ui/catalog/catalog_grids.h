@@ -11,6 +11,7 @@
 // stored layouts name them, and are filled by that mapping.
 
 #include "grid/data_grid.h"
+#include "search/search_result.h"
 #include "specs/add_to_spec.h"
 
 #include <QPointer>
@@ -113,6 +114,9 @@ public:
     // says no the grid stays as it was and -1 is returned; -1 also when the grid was deleted
     // while it waited (the caller must then not touch it). Else the number of items.
     int loadItems(const QString &commaList, const std::function<bool()> &stillCurrent = {});
+    // The same from a worker's rows as read (TCatalogReadData::KeepRows), without a comma list
+    // between.
+    int loadItems(SearchResult rows, const std::function<bool()> &stillCurrent = {});
     // The ids of the items whose offers are open, as a comma list ("12,40").
     QString expandedItemIds() const;
     // Opens again the offers of every item in the comma list (which loads them).
@@ -152,6 +156,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    int adoptItems(const DataPreparer &rows, bool large, const std::function<bool()> &stillCurrent);
     void declareItemColumns();
     void declareOfferColumns();
     // Binds a new offer view: focus tracking and its context menu.

@@ -381,6 +381,8 @@ void TFormCatalog2::loadCategory(int treeId) {
     // The offers open now are opened again when the rows arrive.
     loader->ExpandedList = m_grid->expandedItemIds();
     loader->StartExecutionDate = toDateValue(QDateTime::currentDateTime());
+    // The rows come as read, without a comma list between.
+    loader->KeepRows = true;
     m_loader.start<TCatalogReadData>(loader,
                                      [this](TCatalogReadData *done) { takeLoaderResult(done); });
 }
@@ -389,7 +391,7 @@ void TFormCatalog2::takeLoaderResult(TCatalogReadData *loader) {
     // A large result is read on another thread while timers and painting go on; a newer
     // category chosen meanwhile (a refresh after an update run) wins.
     const QPointer<TFormCatalog2> self(this);
-    const int rows = m_grid->loadItems(loader->CatalogDataList, [this, self, loader] {
+    const int rows = m_grid->loadItems(std::move(loader->Rows), [this, self, loader] {
         return self && m_loader.isCurrent(loader);
     });
     if (!self || rows < 0 || !m_loader.isCurrent(loader))

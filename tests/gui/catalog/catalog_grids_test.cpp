@@ -8,6 +8,7 @@
 #include "db/tdm.h"
 #include "grid/grid_loader.h"
 #include "grid/grid_model.h"
+#include "search/search_query.h"
 #include "search/search_result.h"
 #include "settings/dialog_test_support.h"
 #include "text/comma_list.h"
@@ -463,6 +464,21 @@ private slots:
         QCOMPARE(grid().recordCount(), 0);
     }
 
+    // The loader's rows as read give the same records as their comma list.
+    void itemRowsAsRead() {
+        CatalogGrid fromText(dm());
+        fromText.loadItems(itemsOf(dm().Connection, 1));
+        QCOMPARE(grid().loadItems(loadCatalogItems(dm().Connection, {1, false})), 3);
+        QCOMPARE(grid().recordCount(), fromText.recordCount());
+        for (int r = 0; r < grid().recordCount(); ++r) {
+            for (int c = 0; c < G::ItemColumnCount; ++c) {
+                QVERIFY2(grid().data().plainText(r, c) == fromText.data().plainText(r, c),
+                         qPrintable(u"record %1 column %2"_s.arg(r).arg(c)));
+            }
+        }
+        QCOMPARE(grid().data().integer(recordOfItem(grid(), 5), G::lev1_Sam), 2);
+    }
+
     // A load that is no longer wanted leaves the rows that are shown.
     void itemRowsStayWhenNoLongerCurrent() {
         loadCategory(1);
@@ -495,6 +511,30 @@ private slots:
         QCOMPARE(d.integer(r, G::lev1_Rnd), 0);
         QVERIFY(!d.isNull(r, G::lev1_DetailFilled));
         QVERIFY(!d.boolean(r, G::lev1_DetailFilled));
+    }
+
+    // Rows as read, many of them: through the other thread as well.
+    void largeResultAsRead() {
+        const ResultRealFormat real;
+        SearchResult rows(ItemCell::Count);
+        for (int i = 1; i <= 3000; ++i) {
+            rows.appendInteger(i);
+            const QByteArray pn = "PN" + QByteArray::number(i);
+            rows.appendText(pn.constData(), pn.size());
+            rows.appendText("Item", 4);
+            rows.appendReal(7.25, real);
+            rows.appendInteger(312000);
+            rows.appendText("Vendor", 6);
+            rows.appendText(nullptr, 0);
+        }
+        QCOMPARE(grid().loadItems(std::move(rows)), 3000);
+        const int r = recordOfItem(grid(), 2999);
+        QVERIFY(r >= 0);
+        QCOMPARE(grid().data().text(r, G::lev1_Vendcode), u"PN2999"_s);
+        QCOMPARE(grid().data().number(r, G::lev1_Uniprice), 7.25);
+        QCOMPARE(grid().data().integer(r, G::lev1_Sam), 1);
+        QCOMPARE(grid().data().integer(r, G::lev1_Rnd), 3);
+        QVERIFY(!grid().data().isNull(r, G::lev1_DetailFilled));
     }
 
     // A position without availability shows 4 for a status of 4 or less and the status plus
