@@ -223,7 +223,9 @@ void TDM::SyncReportSended(const TThreadReport *worker) {
     m_reportsInFlight.remove(worker->RecId);
     if (worker->Response == u"saved") {
         try {
-            Connection.exec(u"delete from zx_report where ID="_s + QString::number(worker->RecId));
+            Statement st = Connection.prepare(u"delete from zx_report where ID=?");
+            st.bind(1, worker->RecId);
+            st.run();
         } catch (const DbError &) {
             // The row stays queued and goes again with the next sync.
         }

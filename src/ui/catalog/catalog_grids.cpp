@@ -14,6 +14,7 @@
 #include <QSet>
 
 #include <array>
+#include <atomic>
 #include <cmath>
 
 using namespace Qt::StringLiterals;
@@ -22,13 +23,17 @@ namespace vexlo {
 
 namespace {
 
-// Digit k of an availability code, k = 0 to 7, belongs to these columns.
-constexpr std::array<int, 8> kItemCities{
-    CatalogGrid::lev1_Msk, CatalogGrid::lev1_Spb, CatalogGrid::lev1_Ekb, CatalogGrid::lev1_Nvs,
-    CatalogGrid::lev1_Sam, CatalogGrid::lev1_Rnd, CatalogGrid::lev1_Chl, CatalogGrid::lev1_Nnv};
-constexpr std::array<int, 8> kOfferCities{
-    CatalogGrid::lev2_Msk, CatalogGrid::lev2_Spb, CatalogGrid::lev2_Ekb, CatalogGrid::lev2_Nvs,
-    CatalogGrid::lev2_Sam, CatalogGrid::lev2_Rnd, CatalogGrid::lev2_Chl, CatalogGrid::lev2_Nnv};
+// The column of each digit of an availability code (k = 0 to 7), from the one city mapping:
+// the grid's k-th city column (in its stored order) shows code position cityColumnPosition(k).
+std::array<int, 8> cityColumnsByDigit(int firstCityColumn) {
+    std::array<int, 8> columns{};
+    for (int c = 0; c < 8; ++c)
+        columns[size_t(cityColumnPosition(c))] = firstCityColumn + c;
+    return columns;
+}
+
+const std::array<int, 8> kItemCities = cityColumnsByDigit(CatalogGrid::lev1_Msk);
+const std::array<int, 8> kOfferCities = cityColumnsByDigit(CatalogGrid::lev2_Msk);
 
 std::vector<int> cityColumns(const std::array<int, 8> &cities) {
     return {cities.begin(), cities.end()};
@@ -138,11 +143,6 @@ std::vector<int> CatalogGrid::offerHighlightColumns() {
 CatalogGrid::CatalogGrid(TDM &dm, QWidget *parent) : DataGrid(parent), m_dm(dm) {
     declareItemColumns();
     declareOfferColumns();
-    // The words of a search are drawn in these columns (DataGrid::setHighlightWords).
-    for (int c : itemHighlightColumns())
-        column(c).highlighted = true;
-    for (int c : offerHighlightColumns())
-        detailLevel()->column(c).highlighted = true;
     setContextMenuPolicy(Qt::CustomContextMenu);
     connect(this, &DataGrid::detailExpanding, this, [this](int record, DataGrid *view) {
         adoptOfferView(view);
@@ -188,6 +188,8 @@ void CatalogGrid::declareItemColumns() {
     for (int c : kItemCities)
         makeStockColumn(column(c));
     makeLinkColumn(column(lev1_Link));
+    for (int c : itemHighlightColumns())
+        column(c).highlighted = true;
     applyColumns();
     setRowStyleHook(positionRowStyle(cityColumns(kItemCities), -1));
 }
@@ -236,6 +238,8 @@ void CatalogGrid::declareOfferColumns() {
     makeFileDateColumn(offers->column(lev2_Pricedate), [this] { return m_options.extendedDate; });
     makeStatusColumn(offers->column(lev2_Status));
     makeLinkColumn(offers->column(lev2_Link));
+    for (int c : offerHighlightColumns())
+        offers->column(c).highlighted = true;
     offers->applyColumns();
     offers->setRowStyleHook(offerRowStyle(0));
 }
@@ -354,14 +358,40 @@ QStringList CatalogGrid::settingsEntries() const {
     return entries;
 }
 
+// Made apart from the grid, on another thread for a large result, and taken in at once: the
+// rows of a quarter of a million items never hold the user-interface thread.
+int CatalogGrid::adoptItems(const DataPreparer &rows, bool large,
+                            const std::function<bool()> &stillCurrent) {
+    DataPreparer prepare = [rows](const std::atomic<bool> &cancelled) {
+        GridData data = rows(cancelled);
+        for (int record = 0; record < data.recordCount(); ++record)
+            data.setBoolean(record, lev1_DetailFilled, false);
+        return data;
+    };
+    if (large)
+        return adoptPrepared(std::move(prepare), stillCurrent);
+    if (stillCurrent && !stillCurrent())
+        return -1;
+    const std::atomic<bool> cancelled(false);
+    return adoptData(prepare(cancelled)) ? recordCount() : -1;
+}
+
 int CatalogGrid::loadItems(const QString &commaList, const std::function<bool()> &stillCurrent) {
-    beginUpdate();
-    const int rows = loadGridRows(*this, commaList, itemColumnMap(), stillCurrent);
-    GridData &records = data();
-    for (int record = 0; record < rows; ++record)
-        records.setBoolean(record, lev1_DetailFilled, false);
-    endUpdate();
-    return rows;
+    return adoptItems(
+        [types = columns().types(), commaList](const std::atomic<bool> &cancelled) {
+            return prepareGridRows(types, commaList, itemColumnMap(), &cancelled);
+        },
+        commaList.size() >= kPreparedTextSize, stillCurrent);
+}
+
+int CatalogGrid::loadItems(SearchResult rows, const std::function<bool()> &stillCurrent) {
+    // The rows move to the thread that reads them; nothing else touches them meanwhile.
+    auto shared = std::make_shared<const SearchResult>(std::move(rows));
+    return adoptItems(
+        [types = columns().types(), shared](const std::atomic<bool> &cancelled) {
+            return prepareGridRows(types, *shared, itemColumnMap(), &cancelled);
+        },
+        shared->size() >= kPreparedRows, stillCurrent);
 }
 
 QString CatalogGrid::expandedItemIds() const {
@@ -451,7 +481,7 @@ void CatalogGrid::updateItemTexts(qint64 itemId, const QString &pn, const QStrin
 }
 
 void CatalogGrid::setHighlightWords(const QStringList &words) {
-    m_highlightWords = words;
+    // The offer level hands them on to its views.
     DataGrid::setHighlightWords(words);
 }
 

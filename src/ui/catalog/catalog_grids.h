@@ -11,6 +11,7 @@
 // stored layouts name them, and are filled by that mapping.
 
 #include "grid/data_grid.h"
+#include "search/search_result.h"
 #include "specs/add_to_spec.h"
 
 #include <QPointer>
@@ -108,8 +109,14 @@ public:
     QStringList settingsEntries() const;
 
     // Makes the rows of a loader's or a catalogue search's result (ItemCell rows) the items,
-    // their offers not yet loaded, inside one update. `stillCurrent` is asked between rows.
+    // their offers not yet loaded, in one step. A large result is read on another thread
+    // while the grid shows its busy picture (DataGrid::adoptPrepared). Once `stillCurrent`
+    // says no the grid stays as it was and -1 is returned; -1 also when the grid was deleted
+    // while it waited (the caller must then not touch it). Else the number of items.
     int loadItems(const QString &commaList, const std::function<bool()> &stillCurrent = {});
+    // The same from a worker's rows as read (TCatalogReadData::KeepRows), without a comma list
+    // between.
+    int loadItems(SearchResult rows, const std::function<bool()> &stillCurrent = {});
     // The ids of the items whose offers are open, as a comma list ("12,40").
     QString expandedItemIds() const;
     // Opens again the offers of every item in the comma list (which loads them).
@@ -124,7 +131,6 @@ public:
     // The words drawn red on yellow in "Парт номер", "Наименование", "Производитель" of the
     // items and "Парт номер", "Наименование", "Код поставщика" of the offers.
     void setHighlightWords(const QStringList &words);
-    const QStringList &highlightWords() const { return m_highlightWords; }
     // The columns the words are drawn in: items, then offers.
     static std::vector<int> itemHighlightColumns();
     static std::vector<int> offerHighlightColumns();
@@ -150,6 +156,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    int adoptItems(const DataPreparer &rows, bool large, const std::function<bool()> &stillCurrent);
     void declareItemColumns();
     void declareOfferColumns();
     // Binds a new offer view: focus tracking and its context menu.
@@ -160,7 +167,6 @@ private:
 
     TDM &m_dm;
     CatalogGridOptions m_options;
-    QStringList m_highlightWords;
     QPointer<DataGrid> m_focusedOfferView;
 };
 

@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QLoggingCategory>
 #include <QMetaMethod>
+#include <QScopeGuard>
 #include <QTreeWidgetItemIterator>
 
 using namespace Qt::StringLiterals;
@@ -104,12 +105,30 @@ void CategoryTree::TreeRefreshNodeChild(QTreeWidgetItem *node) {
     if (!m_readsAllowed)
         return;
     const UpdateBatch batch(this);
+    // Deleting the selected node makes the view select its parent; that is no choice of the
+    // user's and is not announced. A selected child that comes back is selected again, as
+    // its category is what the window shows; a deeper one goes with its collapsed branch.
+    const bool wasAttached = m_selectionAttached;
+    m_selectionAttached = false;
+    const auto restore = qScopeGuard([&] { m_selectionAttached = wasAttached; });
     int parentId = 0;
+    bool selectionInside = false;
+    int keepSelected = 0;
     if (node) {
         parentId = nodeId(node);
         // A placeholder stands for children not loaded yet; it has none of its own.
         if (parentId <= 0)
             return;
+        const QTreeWidgetItem *selected = selectedNode();
+        for (const QTreeWidgetItem *up = selected ? selected->parent() : nullptr; up;
+             up = up->parent()) {
+            if (up == node) {
+                selectionInside = true;
+                break;
+            }
+        }
+        if (selectionInside && selected->parent() == node)
+            keepSelected = nodeId(selected);
         qDeleteAll(node->takeChildren());
     } else {
         clear();
@@ -120,20 +139,26 @@ void CategoryTree::TreeRefreshNodeChild(QTreeWidgetItem *node) {
     } catch (const DbError &e) {
         // A level that cannot be read stays empty; the next expanding reads it again.
         qCWarning(lcTree) << "categories under" << parentId << "not read:" << e.message();
-        return;
     }
     QList<QTreeWidgetItem *> children;
     children.reserve(qsizetype(rows.size()));
+    QTreeWidgetItem *reselect = nullptr;
     for (const CategoryNode &row : rows) {
         QTreeWidgetItem *child = makeNode(row.ID, row.NME);
         if (row.hasChildren)
             child->addChild(makePlaceholder());
+        if (keepSelected > 0 && row.ID == keepSelected && !reselect)
+            reselect = child;
         children.append(child);
     }
     if (node)
         node->addChildren(children);
     else
         addTopLevelItems(children);
+    if (reselect)
+        setCurrentItem(reselect);
+    else if (selectionInside)
+        clearSelection();
 }
 
 bool CategoryTree::TreeSelectID(int id, bool notify) {
@@ -242,10 +267,7 @@ void CategoryTree::RefreshData() {
     if (!m_readsAllowed)
         return;
     const int id = SelectedID();
-    const bool wasAttached = m_selectionAttached;
-    m_selectionAttached = false;
     TreeRefreshNodeChild(nullptr);
-    m_selectionAttached = wasAttached;
     if (id > 0)
         TreeSelectID(id, false);
 }

@@ -21,11 +21,15 @@ class CategoryTree : public QTreeWidget {
 public:
     explicit CategoryTree(SqliteConnection &db, QWidget *parent = nullptr);
 
-    // (Re)loads the children of `node`, or the whole top level when `node` is null.
+    // (Re)loads the children of `node`, or the whole top level when `node` is null. Never
+    // announces: a selected child is selected again when it comes back, a selected node
+    // deeper down is dropped with its branch.
     void TreeRefreshNodeChild(QTreeWidgetItem *node);
     // Opens the path to a category (id > 0) or to the category of item -id (id < 0) and
-    // selects it; the deepest node found is selected when the path breaks off. With `notify`,
-    // the selection announces itself (categorySelected) as a click would. Always false.
+    // selects it, expanding every node on the way (the category too). The walk stops where
+    // the loaded tree lacks the next category and selects the deepest node found; when not
+    // even the top-level one is found, the selection stays as it was. With `notify`, the
+    // selection announces itself (categorySelected) as a click would. Always false.
     bool TreeSelectID(int id, bool notify = true);
     // The selected node's category id; 0 for none or a placeholder.
     int SelectedID() const;

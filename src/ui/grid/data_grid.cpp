@@ -21,6 +21,7 @@
 #include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QThread>
+#include <QTimer>
 
 #include <algorithm>
 #include <memory>
@@ -388,6 +389,65 @@ void DataGrid::resetRecords(int count) {
     m_model->data().setRecordCount(0);
     m_model->data().setRecordCount(count);
     endUpdate();
+}
+
+bool DataGrid::adoptData(GridData data) {
+    const GridData &own = m_model->data();
+    if (data.columnCount() != own.columnCount())
+        return false;
+    for (int c = 0; c < own.columnCount(); ++c) {
+        if (data.columnType(c) != own.columnType(c))
+            return false;
+    }
+    for (auto &[record, view] : m_detailViews)
+        delete view;
+    m_detailViews.clear();
+    m_clickedRecord = -1;
+    for (int r : m_model->expandedRecords())
+        m_model->setExpandedFlag(r, false);
+    GridData old = m_model->swapData(std::move(data));
+    // A quarter of a million records are three quarters of a million texts to free: not here.
+    if (old.recordCount() >= kBackgroundRecords) {
+        QThread *thread = QThread::create([old = std::move(old)]() mutable { old = GridData(); });
+        connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+        thread->start();
+    }
+    refresh();
+    return true;
+}
+
+int DataGrid::adoptPrepared(DataPreparer prepare, const std::function<bool()> &stillCurrent) {
+    const quint64 load = ++m_preparedLoads;
+    auto cancelled = std::make_shared<std::atomic<bool>>(false);
+    auto result = std::make_shared<GridData>();
+    std::unique_ptr<QThread> thread(QThread::create(
+        [prepare = std::move(prepare), cancelled, result] { *result = prepare(*cancelled); }));
+    ++m_preparing;
+    setBusy(true);
+    QPointer<DataGrid> self(this);
+    QEventLoop loop;
+    connect(thread.get(), &QThread::finished, &loop, &QEventLoop::quit);
+    QTimer ask;
+    if (stillCurrent) {
+        ask.setInterval(10);
+        connect(&ask, &QTimer::timeout, &loop, [&stillCurrent, cancelled] {
+            if (!stillCurrent())
+                cancelled->store(true);
+        });
+        ask.start();
+    }
+    thread->start();
+    // Paint and timers go on (the busy picture turns); the user's input waits.
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    thread->wait();
+    if (!self)
+        return -1;
+    if (--m_preparing == 0)
+        setBusy(false);
+    if (load != m_preparedLoads || cancelled->load() || (stillCurrent && !stillCurrent()))
+        return -1;
+    const int records = result->recordCount();
+    return adoptData(std::move(*result)) ? records : -1;
 }
 
 void DataGrid::removeRecord(int record) {

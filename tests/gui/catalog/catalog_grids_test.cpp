@@ -6,9 +6,12 @@
 #include "catalog/catalog_loader.h"
 #include "catalog_builder.h"
 #include "db/tdm.h"
+#include "grid/grid_loader.h"
 #include "grid/grid_model.h"
+#include "search/search_query.h"
 #include "search/search_result.h"
 #include "settings/dialog_test_support.h"
+#include "text/comma_list.h"
 
 #include <QGuiApplication>
 #include <QHeaderView>
@@ -461,12 +464,77 @@ private slots:
         QCOMPARE(grid().recordCount(), 0);
     }
 
-    void itemRowsStopWhenNoLongerCurrent() {
-        int asked = 0;
-        grid().loadItems(itemsOf(dm().Connection, 1), [&asked] { return ++asked <= 1; });
+    // The loader's rows as read give the same records as their comma list.
+    void itemRowsAsRead() {
+        CatalogGrid fromText(dm());
+        fromText.loadItems(itemsOf(dm().Connection, 1));
+        QCOMPARE(grid().loadItems(loadCatalogItems(dm().Connection, {1, false})), 3);
+        QCOMPARE(grid().recordCount(), fromText.recordCount());
+        for (int r = 0; r < grid().recordCount(); ++r) {
+            for (int c = 0; c < G::ItemColumnCount; ++c) {
+                QVERIFY2(grid().data().plainText(r, c) == fromText.data().plainText(r, c),
+                         qPrintable(u"record %1 column %2"_s.arg(r).arg(c)));
+            }
+        }
+        QCOMPARE(grid().data().integer(recordOfItem(grid(), 5), G::lev1_Sam), 2);
+    }
+
+    // A load that is no longer wanted leaves the rows that are shown.
+    void itemRowsStayWhenNoLongerCurrent() {
+        loadCategory(1);
+        QCOMPARE(grid().loadItems(itemsOf(dm().Connection, 2), [] { return false; }), -1);
         QCOMPARE(grid().recordCount(), 3);
-        QVERIFY(grid().data().isNull(1, G::lev1_Id));
-        QVERIFY(grid().data().isNull(2, G::lev1_Id));
+        QVERIFY(recordOfItem(grid(), 5) >= 0);
+    }
+
+    // A result too large to read on the user-interface thread comes through the other
+    // thread with the same cells; one no longer wanted changes nothing there either.
+    void largeResult() {
+        QStringList rows;
+        const QString filler(60, u'x');
+        for (int i = 1; i <= 5000; ++i) {
+            rows << writeCommaList({QString::number(i), u"PN%1"_s.arg(i), u"Товар "_s + filler,
+                                    u"12.5"_s, u"20100"_s, u"Vendor"_s, QString()});
+        }
+        const QString text = writeCommaList(rows);
+        QVERIFY(text.size() >= kPreparedTextSize);
+        QCOMPARE(grid().loadItems(text, [] { return false; }), -1);
+        QCOMPARE(grid().recordCount(), 0);
+        QCOMPARE(grid().loadItems(text), 5000);
+        const int r = recordOfItem(grid(), 4321);
+        QVERIFY(r >= 0);
+        const GridData &d = grid().data();
+        QCOMPARE(d.text(r, G::lev1_Vendcode), u"PN4321"_s);
+        QCOMPARE(d.number(r, G::lev1_Uniprice), 12.5);
+        QCOMPARE(d.integer(r, G::lev1_Sam), 2);
+        QCOMPARE(d.integer(r, G::lev1_Ekb), 1);
+        QCOMPARE(d.integer(r, G::lev1_Rnd), 0);
+        QVERIFY(!d.isNull(r, G::lev1_DetailFilled));
+        QVERIFY(!d.boolean(r, G::lev1_DetailFilled));
+    }
+
+    // Rows as read, many of them: through the other thread as well.
+    void largeResultAsRead() {
+        const ResultRealFormat real;
+        SearchResult rows(ItemCell::Count);
+        for (int i = 1; i <= 3000; ++i) {
+            rows.appendInteger(i);
+            const QByteArray pn = "PN" + QByteArray::number(i);
+            rows.appendText(pn.constData(), pn.size());
+            rows.appendText("Item", 4);
+            rows.appendReal(7.25, real);
+            rows.appendInteger(312000);
+            rows.appendText("Vendor", 6);
+            rows.appendText(nullptr, 0);
+        }
+        QCOMPARE(grid().loadItems(std::move(rows)), 3000);
+        const int r = recordOfItem(grid(), 2999);
+        QVERIFY(r >= 0);
+        QCOMPARE(grid().data().text(r, G::lev1_Vendcode), u"PN2999"_s);
+        QCOMPARE(grid().data().number(r, G::lev1_Uniprice), 7.25);
+        QCOMPARE(grid().data().integer(r, G::lev1_Sam), 1);
+        QCOMPARE(grid().data().integer(r, G::lev1_Rnd), 3);
+        QVERIFY(!grid().data().isNull(r, G::lev1_DetailFilled));
     }
 
     // A position without availability shows 4 for a status of 4 or less and the status plus
@@ -693,6 +761,29 @@ private slots:
         const qsizetype at = entries.indexOf(u"G2N:lev2_Descr"_s);
         QVERIFY(at > 0);
         QVERIFY(entries.mid(at, 7).contains(u"G2W:321"_s));
+    }
+
+    // Search words are drawn in part number, name and vendor of the items and in part number,
+    // name and supplier code of the offers, also in views opened after they were set.
+    void highlightWords() {
+        QStringList flagged;
+        for (int c = 0; c < grid().columns().count(); ++c) {
+            if (grid().columns()[c].highlighted)
+                flagged << grid().columns()[c].name;
+        }
+        const GridColumns &offers = grid().detailLevel()->columns();
+        for (int c = 0; c < offers.count(); ++c) {
+            if (offers[c].highlighted)
+                flagged << offers[c].name;
+        }
+        QCOMPARE(flagged, (QStringList{u"lev1_Vendcode"_s, u"lev1_Descr"_s, u"lev1_Vendor"_s,
+                                       u"lev2_Vendcode"_s, u"lev2_PN"_s, u"lev2_Descr"_s}));
+        loadCategory(1);
+        grid().setHighlightWords({u"диск"_s, u"st1000"_s});
+        grid().setExpanded(recordOfItem(grid(), 5), true);
+        QCOMPARE(grid().highlightWords(), (QStringList{u"диск"_s, u"st1000"_s}));
+        QCOMPARE(grid().detailView(recordOfItem(grid(), 5))->highlightWords(),
+                 (QStringList{u"диск"_s, u"st1000"_s}));
     }
 
     void offersFixedRowHeightReachesOpenViews() {

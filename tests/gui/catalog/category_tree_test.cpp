@@ -51,6 +51,7 @@ private slots:
     void everyExpandingReloads();
     void removedChildrenLeaveAnEmptyExpandedNode();
     void userSelectionAnnouncesCategoriesOnly();
+    void reopeningKeepsASelectedChild();
     void selectingAnItemOpensEveryAncestor_data();
     void selectingAnItemOpensEveryAncestor();
     void selectingTheSelectedCategoryAgain();
@@ -200,6 +201,26 @@ void CategoryTreeTest::userSelectionAnnouncesCategoriesOnly() {
     tree->clearSelection();
     QCOMPARE(tree->SelectedID(), 0);
     QCOMPARE(selected.size(), 2);
+}
+
+void CategoryTreeTest::reopeningKeepsASelectedChild() {
+    auto tree = loadedTree();
+    QTreeWidgetItem *parts = tree->findNode(1);
+    parts->setExpanded(true);
+    tree->setCurrentItem(tree->findNode(3));
+    QSignalSpy selected(tree.get(), &CategoryTree::categorySelected);
+    parts->setExpanded(false);
+    exec(u"update zx_tree set NME = 'Баки' where ID = 3"_s);
+    parts->setExpanded(true);
+    QCOMPARE(tree->SelectedID(), 3);
+    QCOMPARE(tree->selectedNode()->text(0), u"Баки"_s); // the reloaded node
+    QCOMPARE(selected.size(), 0);
+    // A selected grandchild goes with its collapsed branch, silently.
+    tree->TreeSelectID(70, false);
+    parts->setExpanded(false);
+    parts->setExpanded(true);
+    QCOMPARE(tree->SelectedID(), 0);
+    QCOMPARE(selected.size(), 0);
 }
 
 void CategoryTreeTest::selectingAnItemOpensEveryAncestor_data() {
