@@ -138,6 +138,22 @@ void runAt(int records, bool target) {
     msRow(label("load a result into the grid"), bench::seconds(timer), parseFloor);
     if (grid.recordCount() != records)
         std::fprintf(stderr, "loaded %d records of %d\n", grid.recordCount(), records);
+    // The same result read on another thread and adopted by a grid that already shows rows
+    // (as a window loading its next category): its longest block of the user-interface thread,
+    // and the whole time until the rows are shown.
+    {
+        DataGrid next;
+        declare(next);
+        loadGridRows(next, generateResult(1000), map);
+        int adopted = 0;
+        uiRow("load a result, read on another thread",
+              measure([&] { adopted = loadGridRowsPrepared(next, result, map); }), parseFloor);
+        if (adopted != records)
+            std::fprintf(stderr, "adopted %d records of %d\n", adopted, records);
+        // Replacing a large set of rows frees the old ones away from this thread too.
+        uiRow("load it again over the rows shown",
+              measure([&] { adopted = loadGridRowsPrepared(next, result, map); }), parseFloor);
+    }
     const GridData &data = grid.data();
 
     // Find without a match: the floor looks for the text in the same description and vendor

@@ -37,9 +37,13 @@ SearchResult loadCatalogItems(SqliteConnection &db, const CatalogLoadRequest &re
 
 void TCatalogReadData::execute() {
     const auto stop = [this] { return stopRequested(); };
-    CatalogDataList = readOnOwnConnection(DatabaseLocation, stop, [&](SqliteConnection &db) {
+    const auto read = [&](SqliteConnection &db) {
         return loadCatalogItems(db, {TreeId, ShowBlocked}, stop);
-    });
+    };
+    if (KeepRows)
+        Rows = readRowsOnOwnConnection(DatabaseLocation, stop, read);
+    else
+        CatalogDataList = readOnOwnConnection(DatabaseLocation, stop, read);
 }
 
 } // namespace vexlo

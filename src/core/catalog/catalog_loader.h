@@ -51,6 +51,11 @@ public:
     QString ExpandedList;
     double StartExecutionDate = 0;
     QString CatalogDataList;
+    // Set before the start: the rows stay in Rows as they were read and CatalogDataList stays
+    // empty, so that the window makes its records from them without a comma list between.
+    // Rows has no rows in every case where CatalogDataList would be empty.
+    bool KeepRows = false;
+    SearchResult Rows;
 
 protected:
     void execute() override;

@@ -410,19 +410,29 @@ void SearchResult::appendReal(double value, const ResultRealFormat &format) {
     endCell();
 }
 
-QString readOnOwnConnection(const QString &databaseLocation, const std::function<bool()> &stop,
-                            const std::function<SearchResult(SqliteConnection &)> &read) {
+SearchResult readRowsOnOwnConnection(const QString &databaseLocation,
+                                     const std::function<bool()> &stop,
+                                     const std::function<SearchResult(SqliteConnection &)> &read) {
     try {
         SqliteConnection db(databaseLocation);
         db.open(SqliteConnection::Access::ReadOnly, SqliteConnection::Threading::SingleThread);
         if (stop())
             return {};
-        const SearchResult rows = read(db);
+        SearchResult rows = read(db);
         if (stop())
             return {};
-        return rows.commaList();
+        return rows;
     } catch (const std::exception &) {
         return {};
+    }
+}
+
+QString readOnOwnConnection(const QString &databaseLocation, const std::function<bool()> &stop,
+                            const std::function<SearchResult(SqliteConnection &)> &read) {
+    try {
+        return readRowsOnOwnConnection(databaseLocation, stop, read).commaList();
+    } catch (const std::exception &) {
+        return {}; // a result too large for one text
     }
 }
 

@@ -114,5 +114,10 @@ class SqliteConnection;
 // worker's thread.
 QString readOnOwnConnection(const QString &databaseLocation, const std::function<bool()> &stop,
                             const std::function<SearchResult(SqliteConnection &)> &read);
+// The same, keeping the rows as they were read (no comma list is written): for a window that
+// turns them into its grid's records itself. No rows in the cases the text above is empty.
+SearchResult readRowsOnOwnConnection(const QString &databaseLocation,
+                                     const std::function<bool()> &stop,
+                                     const std::function<SearchResult(SqliteConnection &)> &read);
 
 } // namespace vexlo

@@ -11,7 +11,12 @@
 // stored layouts name them, and are filled by that mapping.
 
 #include "grid/data_grid.h"
+#include "search/search_result.h"
 #include "specs/add_to_spec.h"
+
+#include <QPointer>
+
+#include <functional>
 
 namespace vexlo {
 
@@ -19,11 +24,11 @@ class TDM;
 
 // The view options both windows keep in their settings string.
 struct CatalogGridOptions {
-    bool itemsFixedRowHeight = true;  // IWW: "Фиксированная высота строчек" of the items
-    bool itemsShowBlocked = true;     // ISB: items "Только позиции из последних прайс листов"
+    bool itemsFixedRowHeight = true; // IWW: "Фиксированная высота строчек" of the items
+    bool itemsShowBlocked = true; // ISB: items "Только позиции из последних прайс листов"
     bool offersFixedRowHeight = true; // PWW
-    bool offersShowBlocked = true;    // PSB: offers "Только позиции из последних прайс листов"
-    bool extendedDate = false;        // PE: "Расширенный формат даты"
+    bool offersShowBlocked = true; // PSB: offers "Только позиции из последних прайс листов"
+    bool extendedDate = false; // PE: "Расширенный формат даты"
 };
 
 class CatalogGrid : public DataGrid {
@@ -76,6 +81,11 @@ public:
     // end; the window puts its own keys before them.
     static QString defaultLayoutEntries();
 
+    // The column that shows digit k (0 to 7) of an availability code, on either level: the
+    // one mapping of the program (digit 4 Самара, digit 5 Ростов на Дону).
+    static int itemCityColumn(int digit);
+    static int offerCityColumn(int digit);
+
     // Declares both levels; offers are read from the data module's connection.
     explicit CatalogGrid(TDM &dm, QWidget *parent = nullptr);
 
@@ -99,8 +109,14 @@ public:
     QStringList settingsEntries() const;
 
     // Makes the rows of a loader's or a catalogue search's result (ItemCell rows) the items,
-    // their offers not yet loaded, inside one update. `stillCurrent` is asked between rows.
+    // their offers not yet loaded, in one step. A large result is read on another thread
+    // while the grid shows its busy picture (DataGrid::adoptPrepared). Once `stillCurrent`
+    // says no the grid stays as it was and -1 is returned; -1 also when the grid was deleted
+    // while it waited (the caller must then not touch it). Else the number of items.
     int loadItems(const QString &commaList, const std::function<bool()> &stillCurrent = {});
+    // The same from a worker's rows as read (TCatalogReadData::KeepRows), without a comma list
+    // between.
+    int loadItems(SearchResult rows, const std::function<bool()> &stillCurrent = {});
     // The ids of the items whose offers are open, as a comma list ("12,40").
     QString expandedItemIds() const;
     // Opens again the offers of every item in the comma list (which loads them).
@@ -115,6 +131,9 @@ public:
     // The words drawn red on yellow in "Парт номер", "Наименование", "Производитель" of the
     // items and "Парт номер", "Наименование", "Код поставщика" of the offers.
     void setHighlightWords(const QStringList &words);
+    // The columns the words are drawn in: items, then offers.
+    static std::vector<int> itemHighlightColumns();
+    static std::vector<int> offerHighlightColumns();
 
     // The focused item's id (0 for none) and the focused offer view with its focused offer.
     qint64 focusedItemId() const;
@@ -128,11 +147,27 @@ public:
 signals:
     // Copy and find commands of the offer level act on this view.
     void offerViewFocused(vexlo::DataGrid *view);
+    // The context menu of an offer view was asked for (the view is then the focused one).
+    void offerMenuRequested(vexlo::DataGrid *view, const QPoint &globalPos);
+    // Reading an item's offers failed; its offer view stays empty.
+    void offersFailed(const QString &message);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    int adoptItems(const DataPreparer &rows, bool large, const std::function<bool()> &stillCurrent);
+    void declareItemColumns();
+    void declareOfferColumns();
+    // Binds a new offer view: focus tracking and its context menu.
+    void adoptOfferView(DataGrid *view);
+    // The offer view (or the offer level) whose records are `data`.
+    const DataGrid *offerGridOf(const GridData &data) const;
+    void setFocusedOfferView(DataGrid *view);
+
     TDM &m_dm;
     CatalogGridOptions m_options;
-    QStringList m_highlightWords;
+    QPointer<DataGrid> m_focusedOfferView;
 };
 
 } // namespace vexlo

@@ -6,6 +6,7 @@
 #include "grid_data_string.h"
 #include "grid_glyphs.h"
 #include "grid_header.h"
+#include "grid_highlight.h"
 #include "grid_layout.h"
 #include "grid_model.h"
 #include "open_with_system.h"
@@ -20,6 +21,7 @@
 #include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QThread>
+#include <QTimer>
 
 #include <algorithm>
 #include <memory>
@@ -49,17 +51,24 @@ public:
         QStyleOptionViewItem opt = option;
         initStyleOption(&opt, index);
         const bool selected = opt.state & QStyle::State_Selected;
+        GridRowStyle rowStyle;
         if (m_grid->rowStyleHook()) {
             const GridRowState state{model->data(), record, selected,
                                      m_grid->currentIndex().row() == index.row(),
                                      m_grid->hasFocus()};
-            const GridRowStyle style = m_grid->rowStyleHook()(state);
-            if (style.background && !selected)
-                painter->fillRect(opt.rect, *style.background);
-            if (style.foreground) {
-                opt.palette.setColor(QPalette::Text, *style.foreground);
-                opt.palette.setColor(QPalette::HighlightedText, *style.foreground);
-            }
+            rowStyle = m_grid->rowStyleHook()(state);
+        }
+        const bool highlighted = index.column() < model->columns().count() &&
+                                 model->columns()[index.column()].highlighted;
+        if (highlighted) {
+            paintHighlighted(painter, opt, index, record, selected, rowStyle);
+            return;
+        }
+        if (rowStyle.background && !selected)
+            painter->fillRect(opt.rect, *rowStyle.background);
+        if (rowStyle.foreground) {
+            opt.palette.setColor(QPalette::Text, *rowStyle.foreground);
+            opt.palette.setColor(QPalette::HighlightedText, *rowStyle.foreground);
         }
         opt.textElideMode = m_grid->fixedRowHeight() ? Qt::ElideRight : Qt::ElideNone;
         QStyle *style = opt.widget ? opt.widget->style() : QApplication::style();
@@ -67,23 +76,57 @@ public:
         if (expander) {
             // The button lies left of the text, on the row's own background.
             style->drawPrimitive(QStyle::PE_PanelItemViewItem, &opt, painter, opt.widget);
-            const QRect button = DataGrid::expanderRect(option.rect);
-            painter->save();
-            painter->setPen(
-                opt.palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
-            painter->setBrush(Qt::NoBrush);
-            painter->drawRect(button.adjusted(0, 0, -1, -1));
-            const int mid = button.top() + button.height() / 2;
-            painter->drawLine(button.left() + 2, mid, button.right() - 2, mid);
-            if (!m_grid->isExpanded(record)) {
-                const int centre = button.left() + button.width() / 2;
-                painter->drawLine(centre, button.top() + 2, centre, button.bottom() - 2);
-            }
-            painter->restore();
+            drawExpander(painter, option.rect, record,
+                         opt.palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
             opt.rect.setLeft(opt.rect.left() + ExpanderWidth);
         }
         style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, opt.widget);
+        drawGlyph(painter, opt, index);
+    }
 
+    // The search words red on yellow: the row's own ground is replaced by white (or the
+    // grey the row hook gives rows without availability), the selection's by its colour
+    // with white text.
+    void paintHighlighted(QPainter *painter, QStyleOptionViewItem &opt, const QModelIndex &index,
+                          int record, bool selected, const GridRowStyle &rowStyle) const {
+        QColor ground = Qt::white;
+        QColor text = rowStyle.foreground.value_or(opt.palette.color(QPalette::Text));
+        if (selected) {
+            ground = opt.palette.color(QPalette::Active, QPalette::Highlight);
+            text = Qt::white;
+        } else if (rowStyle.background == highlightGreyGround()) {
+            ground = highlightGreyGround();
+        }
+        painter->fillRect(opt.rect, ground);
+        if (index.column() == m_grid->expanderColumn()) {
+            drawExpander(painter, opt.rect, record, text);
+            opt.rect.setLeft(opt.rect.left() + ExpanderWidth);
+        }
+        painter->save();
+        painter->setFont(opt.font);
+        drawHighlightedText(*painter, opt.rect, index.data(Qt::DisplayRole).toString(),
+                            m_grid->highlightWords(), m_grid->fixedRowHeight(), text);
+        painter->restore();
+        drawGlyph(painter, opt, index);
+    }
+
+    void drawExpander(QPainter *painter, const QRect &cell, int record, const QColor &pen) const {
+        const QRect button = DataGrid::expanderRect(cell);
+        painter->save();
+        painter->setPen(pen);
+        painter->setBrush(Qt::NoBrush);
+        painter->drawRect(button.adjusted(0, 0, -1, -1));
+        const int mid = button.top() + button.height() / 2;
+        painter->drawLine(button.left() + 2, mid, button.right() - 2, mid);
+        if (!m_grid->isExpanded(record)) {
+            const int centre = button.left() + button.width() / 2;
+            painter->drawLine(centre, button.top() + 2, centre, button.bottom() - 2);
+        }
+        painter->restore();
+    }
+
+    void drawGlyph(QPainter *painter, const QStyleOptionViewItem &opt,
+                   const QModelIndex &index) const {
         const int glyph = index.data(GridModel::GlyphRole).toInt();
         if (glyph >= 0) {
             const QImage &image = gridGlyph(glyph);
@@ -97,6 +140,16 @@ public:
         if (m_grid->gridModel()->detailRecordOfRow(index.row()) >= 0)
             return QSize(0, m_grid->detailRowHeight(index.row()));
         QSize size = QStyledItemDelegate::sizeHint(option, index);
+        const GridColumns &columns = m_grid->gridModel()->columns();
+        if (!m_grid->fixedRowHeight() && index.column() < columns.count() &&
+            columns[index.column()].highlighted) {
+            // Growing rows break highlighted texts at blanks themselves, not as the style does.
+            int width = m_grid->columnWidth(index.column());
+            if (index.column() == m_grid->expanderColumn())
+                width -= ExpanderWidth;
+            size.setHeight(highlightedTextHeight(index.data(Qt::DisplayRole).toString(), width,
+                                                 QFontMetrics(option.font)));
+        }
         size.setHeight(std::max(size.height(), GridGlyphSize + 4));
         if (index.column() == m_grid->expanderColumn())
             size.rwidth() += ExpanderWidth;
@@ -338,6 +391,65 @@ void DataGrid::resetRecords(int count) {
     endUpdate();
 }
 
+bool DataGrid::adoptData(GridData data) {
+    const GridData &own = m_model->data();
+    if (data.columnCount() != own.columnCount())
+        return false;
+    for (int c = 0; c < own.columnCount(); ++c) {
+        if (data.columnType(c) != own.columnType(c))
+            return false;
+    }
+    for (auto &[record, view] : m_detailViews)
+        delete view;
+    m_detailViews.clear();
+    m_clickedRecord = -1;
+    for (int r : m_model->expandedRecords())
+        m_model->setExpandedFlag(r, false);
+    GridData old = m_model->swapData(std::move(data));
+    // A quarter of a million records are three quarters of a million texts to free: not here.
+    if (old.recordCount() >= kBackgroundRecords) {
+        QThread *thread = QThread::create([old = std::move(old)]() mutable { old = GridData(); });
+        connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+        thread->start();
+    }
+    refresh();
+    return true;
+}
+
+int DataGrid::adoptPrepared(DataPreparer prepare, const std::function<bool()> &stillCurrent) {
+    const quint64 load = ++m_preparedLoads;
+    auto cancelled = std::make_shared<std::atomic<bool>>(false);
+    auto result = std::make_shared<GridData>();
+    std::unique_ptr<QThread> thread(QThread::create(
+        [prepare = std::move(prepare), cancelled, result] { *result = prepare(*cancelled); }));
+    ++m_preparing;
+    setBusy(true);
+    QPointer<DataGrid> self(this);
+    QEventLoop loop;
+    connect(thread.get(), &QThread::finished, &loop, &QEventLoop::quit);
+    QTimer ask;
+    if (stillCurrent) {
+        ask.setInterval(10);
+        connect(&ask, &QTimer::timeout, &loop, [&stillCurrent, cancelled] {
+            if (!stillCurrent())
+                cancelled->store(true);
+        });
+        ask.start();
+    }
+    thread->start();
+    // Paint and timers go on (the busy picture turns); the user's input waits.
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    thread->wait();
+    if (!self)
+        return -1;
+    if (--m_preparing == 0)
+        setBusy(false);
+    if (load != m_preparedLoads || cancelled->load() || (stillCurrent && !stillCurrent()))
+        return -1;
+    const int records = result->recordCount();
+    return adoptData(std::move(*result)) ? records : -1;
+}
+
 void DataGrid::removeRecord(int record) {
     if (record < 0 || record >= recordCount())
         return;
@@ -551,6 +663,19 @@ void DataGrid::setFixedRowHeight(bool on) {
             view->setFixedRowHeight(on);
     }
     viewport()->update();
+}
+
+void DataGrid::setHighlightWords(const QStringList &words) {
+    m_highlightWords = words;
+    viewport()->update();
+    if (m_detailPrototype)
+        m_detailPrototype->setHighlightWords(words);
+    if (m_detailOwner) {
+        for (DataGrid *view : m_detailOwner->detailViews()) {
+            view->m_highlightWords = words;
+            view->viewport()->update();
+        }
+    }
 }
 
 bool DataGrid::textMode() const {
@@ -898,6 +1023,7 @@ DataGrid *DataGrid::createDetailView() {
     view->setFixedRowHeight(m_detailPrototype->fixedRowHeight());
     view->setRowStyleHook(m_detailPrototype->rowStyleHook());
     view->setTextMode(m_detailPrototype->textMode());
+    view->m_highlightWords = m_detailPrototype->m_highlightWords;
     connect(view, &DataGrid::columnWidthChanged, this,
             [this, view](int column, int width) { propagateDetailWidth(view, column, width); });
     connect(view->m_model, &QAbstractItemModel::modelReset, this, [this] {

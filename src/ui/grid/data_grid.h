@@ -20,6 +20,8 @@
 #include <QPointer>
 #include <QTableView>
 
+#include <atomic>
+#include <functional>
 #include <map>
 #include <vector>
 
@@ -61,6 +63,22 @@ public:
     void resetRecords(int count);
     // Drops one record with its detail view; the records after it move up by one.
     void removeRecord(int record);
+    // Makes `data` the records in one step, as resetRecords and filling them would: details,
+    // expanded marks and the clicked cell go, and the grid shows the rows once. False, and
+    // nothing changes, when its column types are not the grid's. The replaced records are
+    // freed on another thread (a large set takes a while to free).
+    bool adoptData(GridData data);
+    // Records made away from the user-interface thread: a function of a flag that tells it to
+    // give up, returning data with the grid's column types.
+    using DataPreparer = std::function<GridData(const std::atomic<bool> &cancelled)>;
+    // Runs `prepare` on another thread while the grid shows its busy picture over the rows it
+    // had (painting and timers go on, the user's input waits), then adopts the result.
+    // `stillCurrent`, when given, is asked on this thread while it waits and once more at the
+    // end: once it says no, `prepare` is told to give up and the grid stays as it was. So it
+    // stays when a later adoptPrepared replaced this one meanwhile. Returns the number of
+    // records adopted, or -1 when none were (also when the grid was deleted meanwhile: the
+    // caller must then not touch it).
+    int adoptPrepared(DataPreparer prepare, const std::function<bool()> &stillCurrent = {});
 
     // Focus and selection, by record.
     int focusedRecord() const;
@@ -76,6 +94,10 @@ public:
     void setFixedRowHeight(bool on);
     bool textMode() const;
     void setTextMode(bool on);
+    // The words drawn red on yellow in the columns flagged `highlighted` (a search's words).
+    // Set on a grid with a detail level, they hold for its detail views as well.
+    const QStringList &highlightWords() const { return m_highlightWords; }
+    void setHighlightWords(const QStringList &words);
     void setRowStyleHook(GridRowStyleHook hook) { m_rowStyleHook = std::move(hook); }
     const GridRowStyleHook &rowStyleHook() const { return m_rowStyleHook; }
 
@@ -190,7 +212,10 @@ private:
     QPointer<FindDialog> m_findDialog;
     BusyPicture *m_busyPicture = nullptr;
     bool m_busy = false;
+    int m_preparing = 0;         // adoptPrepared calls waiting, nested ones included
+    quint64 m_preparedLoads = 0; // adoptPrepared calls begun: the last one wins
     GridRowStyleHook m_rowStyleHook;
+    QStringList m_highlightWords;
     bool m_fixedRowHeight = true;
     int m_rowHeight = 20;
     int m_updateDepth = 0;

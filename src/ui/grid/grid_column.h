@@ -51,6 +51,9 @@ struct GridColumn {
     int sortIndex = -1;
     GridSortOrder sortOrder = GridSortOrder::None;
     Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter;
+    // The grid's highlight words are drawn red on yellow in this column's texts
+    // (DataGrid::setHighlightWords).
+    bool highlighted = false;
 
     // The display text, and the filter text, depend on nothing but the cell's own value: the
     // grid then makes them once per distinct value for its filter lists, filters and find.

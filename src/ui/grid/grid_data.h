@@ -10,6 +10,7 @@
 #include <QString>
 #include <QVariant>
 
+#include <algorithm>
 #include <vector>
 
 namespace vexlo {
@@ -51,6 +52,11 @@ public:
     // Counts every change of columns, records or cells: what was worked out from the data
     // (sort keys, filter lists) holds while the revision stays.
     quint64 revision() const { return m_revision; }
+    // Moves the revision past `previous`: data made elsewhere that replaces other data never
+    // shares a revision with what was worked out from the data it replaces.
+    void continueRevisionAfter(quint64 previous) {
+        m_revision = std::max(m_revision, previous) + 1;
+    }
 
     // The typed value's plain text: integers in decimal, numbers in the shortest form with
     // the locale's decimal mark and no group separators, booleans "-1"/"0", dates as their

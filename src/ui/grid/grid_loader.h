@@ -5,9 +5,11 @@
 // search_query.h (PositionCell, ItemCell).
 
 #include "grid_data.h"
+#include "search/search_result.h"
 
 #include <QString>
 
+#include <atomic>
 #include <functional>
 #include <vector>
 
@@ -38,5 +40,32 @@ int loadGridRows(GridData &data, const QString &commaList, const GridColumnMap &
 // stale texts and shows the rows once, sorted and filtered as it stands.
 int loadGridRows(DataGrid &grid, const QString &commaList, const GridColumnMap &map,
                  const std::function<bool()> &stillCurrent = {});
+
+// The records of `commaList` as loadGridRows makes them, in data of their own with the column
+// types given. Touches nothing else, so it runs on any thread; `cancelled`, when given, is read
+// before each row, and once it is set the rest of the records stay null.
+GridData prepareGridRows(const std::vector<GridValueType> &types, const QString &commaList,
+                         const GridColumnMap &map, const std::atomic<bool> *cancelled = nullptr);
+
+// A result from this many characters on is read on another thread by loadGridRowsPrepared.
+constexpr qsizetype kPreparedTextSize = 256 * 1024;
+
+// The same rows as loadGridRows into a grid, for results of any size: a large one is read on
+// another thread and adopted at once (DataGrid::adoptPrepared), so the user-interface thread
+// is never held for long. A load that is no longer current (`stillCurrent` says no, asked on
+// this thread) leaves the grid as it was and returns -1; -1 also when the grid was deleted
+// while it waited.
+int loadGridRowsPrepared(DataGrid &grid, const QString &commaList, const GridColumnMap &map,
+                         const std::function<bool()> &stillCurrent = {});
+
+// The records of a worker's rows kept as they were read (no comma list between): the same
+// records loadGridRows makes from the rows' comma list.
+GridData prepareGridRows(const std::vector<GridValueType> &types, const SearchResult &rows,
+                         const GridColumnMap &map, const std::atomic<bool> *cancelled = nullptr);
+// From this many rows on, loadGridRowsPrepared reads a worker's rows on another thread.
+constexpr qsizetype kPreparedRows = 2'000;
+// As loadGridRowsPrepared above, from the rows themselves.
+int loadGridRowsPrepared(DataGrid &grid, SearchResult rows, const GridColumnMap &map,
+                         const std::function<bool()> &stillCurrent = {});
 
 } // namespace vexlo

@@ -21,6 +21,12 @@ void GridModel::resetDataColumns() {
     endResetModel();
 }
 
+GridData GridModel::swapData(GridData data) {
+    data.continueRevisionAfter(m_data.revision());
+    std::swap(m_data, data);
+    return data;
+}
+
 void GridModel::removeRecord(int record) {
     if (record < 0 || record >= m_data.recordCount())
         return;

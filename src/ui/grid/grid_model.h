@@ -38,6 +38,9 @@ public:
 
     // Gives the data the column types (dropping its records); call after adding columns.
     void resetDataColumns();
+    // Takes `data` as the records (the caller checked its column types) and hands back the
+    // records it replaces. Shows after the next rebuild; the expanded marks are the caller's.
+    GridData swapData(GridData data);
     // Drops one record with its expanded mark; the records after it move up by one. Shows
     // after the next rebuild.
     void removeRecord(int record);

@@ -10,6 +10,8 @@
 #include <QObject>
 
 #include <functional>
+#include <optional>
+#include <vector>
 
 class QMenu;
 class QWidget;
@@ -38,10 +40,16 @@ public:
     void rebuild();
 
 signals:
-    // After rows were added: the specification, how many rows were added and skipped.
+    // After rows were added: the specification, how many rows were added and skipped. Also
+    // when every selected row was skipped: then nothing was written or opened, `added` is 0
+    // and `cfgId` is 0 for "Новая спецификация" (no name was asked).
     void rowsAdded(qint64 cfgId, int added, int skipped);
 
 private:
+    // The command of one entry: `cfgId` 0 is "Новая спецификация".
+    void addRows(qint64 cfgId, bool open);
+    void fill(QMenu *menu, bool open);
+
     TDM &m_dm;
     WindowServices &m_services;
     QMenu *m_addAndOpen;

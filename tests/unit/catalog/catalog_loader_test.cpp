@@ -196,3 +196,40 @@ TEST_F(CatalogLoaderTest, WorkerFailuresLeaveTheResultEmpty) {
     exec(u"ROLLBACK"_s);
     EXPECT_FALSE(runLoader(file, 1, false).isEmpty());
 }
+
+namespace {
+
+// The loader with KeepRows: the rows' own comma list, and whether the text stayed empty.
+QString runLoaderKeepingRows(const QString &file, int treeId, bool *textEmpty) {
+    auto *w = new TCatalogReadData;
+    w->DatabaseLocation = file;
+    w->TreeId = treeId;
+    w->KeepRows = true;
+    QString result = u"<none>"_s;
+    QObject::connect(w, &TCustomThreadClass::terminated, [&](TCustomThreadClass *t) {
+        auto *loader = static_cast<TCatalogReadData *>(t);
+        *textEmpty = loader->CatalogDataList.isEmpty();
+        result = loader->Rows.commaList();
+    });
+    w->start();
+    EXPECT_TRUE(vexlo::test::waitUntil([&] { return result != u"<none>"_s; }, 5000));
+    return result;
+}
+
+} // namespace
+
+TEST_F(CatalogLoaderTest, WorkerKeepsTheRowsWhenAsked) {
+    bool textEmpty = false;
+    const QStringList rows = parseCommaList(runLoaderKeepingRows(file, 2, &textEmpty));
+    EXPECT_TRUE(textEmpty);
+    ASSERT_EQ(rows.size(), 2);
+    QStringList ids;
+    for (const QString &row : rows)
+        ids << parseCommaList(row).value(0);
+    ids.sort();
+    EXPECT_EQ(ids, (QStringList{u"11"_s, u"12"_s}));
+    EXPECT_EQ(runLoaderKeepingRows(folder.file(u"missing.db"_s), 2, &textEmpty), QString());
+    exec(u"BEGIN EXCLUSIVE"_s);
+    EXPECT_EQ(runLoaderKeepingRows(file, 2, &textEmpty), QString());
+    exec(u"ROLLBACK"_s);
+}
