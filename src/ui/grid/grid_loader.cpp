@@ -3,6 +3,8 @@
 #include "data_grid.h"
 #include "text/comma_list.h"
 
+#include <charconv>
+#include <cmath>
 #include <memory>
 
 namespace vexlo {
@@ -21,6 +23,49 @@ void setCell(GridData &data, int r, const GridCellTarget &target, const QString 
     for (int k = 0; k < target.digit; ++k)
         code /= 10;
     data.setInteger(r, target.column, code % 10);
+}
+
+// A plain decimal as the workers write numbers: an optional minus, digits, and an optional
+// point with digits after it. Such a text reads to the same value through StrToFloatEnh (both
+// round correctly); anything else takes the text's own way.
+bool plainDecimal(QByteArrayView bytes, double &value) {
+    const char *const begin = bytes.data();
+    const char *const end = begin + bytes.size();
+    const char *p = begin;
+    const auto digits = [&p, end] {
+        const char *start = p;
+        while (p < end && *p >= '0' && *p <= '9')
+            ++p;
+        return p > start;
+    };
+    if (p < end && *p == '-')
+        ++p;
+    if (!digits())
+        return false;
+    if (p < end && *p == '.') {
+        ++p;
+        if (!digits())
+            return false;
+    }
+    if (p != end)
+        return false;
+    const auto [last, error] = std::from_chars(begin, end, value);
+    return error == std::errc() && last == end && std::isfinite(value);
+}
+
+// An optional minus and digits that fit, read as QString::toLongLong reads them.
+bool plainInteger(QByteArrayView bytes, qint64 &value) {
+    const char *const begin = bytes.data();
+    const char *const end = begin + bytes.size();
+    const char *p = begin < end && *begin == '-' ? begin + 1 : begin;
+    if (p == end)
+        return false;
+    for (const char *q = p; q < end; ++q) {
+        if (*q < '0' || *q > '9')
+            return false;
+    }
+    const auto [last, error] = std::from_chars(begin, end, value);
+    return error == std::errc() && last == end;
 }
 
 } // namespace
@@ -73,13 +118,43 @@ GridData prepareGridRows(const std::vector<GridValueType> &types, const SearchRe
     GridData data;
     data.setColumnTypes(types);
     data.setRecordCount(int(rows.size()));
+    // Numbers are read from the cells' bytes when they are plain, and an availability code once
+    // for its eight city digits; the rest goes through the texts, as loadGridRows reads them.
+    std::vector<bool> plainNumber(map.size());
+    for (size_t i = 0; i < map.size(); ++i) {
+        const int column = map[i].column;
+        plainNumber[i] = column >= 0 && column < data.columnCount() &&
+                         data.columnType(column) != GridValueType::Boolean &&
+                         GridData::storageOf(data.columnType(column)) != GridData::Storage::Text;
+    }
     for (int r = 0; r < int(rows.size()); ++r) {
         if (cancelled && cancelled->load(std::memory_order_relaxed))
             break;
-        for (const GridCellTarget &target : map) {
-            if (target.cell < 0 || target.cell >= rows.columnCount())
+        int codeCell = -1;
+        qint64 code = 0;
+        for (size_t i = 0; i < map.size(); ++i) {
+            const GridCellTarget &target = map[i];
+            if (target.cell < 0 || target.cell >= rows.columnCount() || target.column < 0 ||
+                target.column >= data.columnCount())
                 continue;
-            setCell(data, r, target, rows.cell(r, target.cell));
+            const QByteArrayView bytes = rows.cellUtf8(r, target.cell);
+            if (target.digit >= 0) {
+                if (codeCell != target.cell) {
+                    codeCell = target.cell;
+                    if (!plainInteger(bytes, code))
+                        code = rows.cell(r, target.cell).trimmed().toLongLong();
+                }
+                qint64 digits = code;
+                for (int k = 0; k < target.digit; ++k)
+                    digits /= 10;
+                data.setInteger(r, target.column, digits % 10);
+                continue;
+            }
+            double number = 0;
+            if (plainNumber[i] && plainDecimal(bytes, number))
+                data.setNumber(r, target.column, number);
+            else
+                setCell(data, r, target, rows.cell(r, target.cell));
         }
     }
     return data;

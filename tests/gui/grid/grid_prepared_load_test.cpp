@@ -46,10 +46,17 @@ QString largeResult(int rows) {
     for (int r = 0; r < rows; ++r) {
         QStringList cells{QString::number(r + 1),
                           u"Кабель \"USB\", %1 м  тип-%2"_s.arg(r % 17).arg(r * 7919 % 1000),
-                          r % 11 == 0  ? u"n/a"_s
-                          : r % 5 == 0 ? u"%1,25"_s.arg(r % 900)
-                                       : u"%1.5"_s.arg((r * 37) % 1000),
-                          QString::number(44443210 + (r % 9)),
+                          r % 11 == 0   ? u"n/a"_s
+                          : r % 5 == 0  ? u"%1,25"_s.arg(r % 900)
+                          : r % 7 == 3  ? u"-%1.75"_s.arg(r % 300)
+                          : r % 17 == 4 ? u"0012.50"_s
+                          : r % 19 == 6 ? u"1e3"_s
+                          : r % 23 == 9 ? u" 42"_s
+                          : r % 37 == 2 ? u"123456789012345678901234.5"_s
+                                        : u"%1.5"_s.arg((r * 37) % 1000),
+                          r % 31 == 0   ? u"99999999999999999999"_s
+                          : r % 41 == 1 ? u"-3"_s
+                                        : QString::number(44443210 + (r % 9)),
                           r % 13 == 0 ? QString() : u"Вендор %1"_s.arg(r % 23),
                           u"45%1.25"_s.arg(r % 1000, 3, 10, QChar(u'0'))};
         if (r % 29 == 0)
