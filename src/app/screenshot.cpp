@@ -114,7 +114,7 @@ bool scheduleScreenshot(const QString &request, TVexloFormMain &window, TDM &dm)
     }
     if (name == u"catalog-search") {
         // A word of many demo item names.
-        scheduleCatalogSearchScreenshot(window, dm, path, u"диск"_s);
+        scheduleCatalogSearchScreenshot(window, dm, path, u"жесткий диск SATA"_s);
         return true;
     }
     if (name == u"stop-update") {

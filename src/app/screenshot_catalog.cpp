@@ -12,7 +12,6 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QGuiApplication>
-#include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
@@ -81,7 +80,7 @@ void scheduleCatalogScreenshot(TVexloFormMain &window, TDM &dm, const QString &p
             fail("the catalogue window did not open");
             return;
         }
-        auto *grid = catalog->findChild<CatalogGrid *>();
+        CatalogGrid *grid = catalog->grid();
         // The tree's top level comes with the window's first showing; then the item is
         // chosen as the search dialog would choose it.
         QTimer::singleShot(300, catalog, [catalog, grid, item, path] {
@@ -122,14 +121,8 @@ void scheduleCatalogSearchScreenshot(TVexloFormMain &window, TDM &dm, const QStr
         QTimer::singleShot(300, catalog, [&window, catalog, path, words] {
             catalog->InitSearch(0);
             TDlgSearchItemForm2 *dialog = window.searchItemDialog();
-            auto *text = dialog->findChild<QComboBox *>(u"searchText"_s);
-            auto *start = dialog->findChild<QPushButton *>(u"searchButton"_s);
-            if (!text || !start) {
-                fail("the search dialog has no search box");
-                return;
-            }
-            text->setEditText(words);
-            start->click();
+            dialog->searchBox()->setEditText(words);
+            dialog->searchButton()->click();
             CatalogGrid *grid = dialog->grid();
             when(
                 dialog, [grid] { return grid->recordCount() > 0; },
