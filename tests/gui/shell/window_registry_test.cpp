@@ -2,6 +2,7 @@
 // form type and key from the last tab, commands that stay disabled while their window is not
 // built, and the finding and refresh operations of the main window.
 
+#include "catalog/form_catalog2.h"
 #include "main_test_support.h"
 
 #include "shell/form_news.h"
@@ -331,8 +332,13 @@ private slots:
         QCOMPARE(tabWindowOf(w.tabs()->widget(0))->formType(), u"TFormCatalog"_s);
         emit f.dm->openCatalogRequested();
         QCOMPARE(w.tabs()->count(), 1);
-        // Without the catalogue window in the program nothing opens.
-        TVexloFormMain plain(*f.dm);
+        // The program's own catalogue window opens the same way ...
+        TVexloFormMain program(*f.dm);
+        emit f.dm->openCatalogRequested();
+        QCOMPARE(program.tabs()->count(), 1);
+        QVERIFY(qobject_cast<TFormCatalog2 *>(program.tabs()->widget(0)));
+        // ... and without a catalogue window to build nothing opens.
+        TVexloFormMain plain(*f.dm, programWindowKinds(*f.dm));
         emit f.dm->openCatalogRequested();
         QCOMPARE(plain.tabs()->count(), 0);
     }
