@@ -48,8 +48,7 @@ const GridColumnMap &itemColumnMap() {
                         {ItemCell::UniPrice, CatalogGrid::lev1_Uniprice},
                         {ItemCell::Vendor, CatalogGrid::lev1_Vendor},
                         {ItemCell::Link, CatalogGrid::lev1_Link}};
-        for (int digit = 0; digit < 8; ++digit)
-            m.push_back({ItemCell::Stock, kItemCities[size_t(digit)], digit});
+        addStockDigits(m, ItemCell::Stock, CatalogGrid::lev1_Msk);
         return m;
     }();
     return map;

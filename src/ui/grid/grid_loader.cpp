@@ -1,5 +1,7 @@
 #include "grid_loader.h"
 
+#include "display/display_texts.h"
+
 #include "data_grid.h"
 #include "text/comma_list.h"
 
@@ -71,8 +73,8 @@ bool plainInteger(QByteArrayView bytes, qint64 &value) {
 } // namespace
 
 void addStockDigits(GridColumnMap &map, int cell, int firstColumn) {
-    for (int digit = 0; digit < 8; ++digit)
-        map.push_back({cell, firstColumn + digit, digit});
+    for (int column = 0; column < 8; ++column)
+        map.push_back({cell, firstColumn + column, cityColumnPosition(column)});
 }
 
 int loadGridRows(GridData &data, const QString &commaList, const GridColumnMap &map,

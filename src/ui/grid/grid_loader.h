@@ -26,7 +26,10 @@ struct GridCellTarget {
 };
 using GridColumnMap = std::vector<GridCellTarget>;
 
-// The eight city columns of an availability code, `firstColumn` onwards, digit 0 first.
+// The eight city columns of an availability code, `firstColumn` onwards, in the grids' column
+// order (Москва ... Новосибирск, Ростов на Дону, Самара, Челябинск, Н.Новгород); each column
+// takes the digit of its city's code position (cityColumnPosition): Ростов на Дону digit 5,
+// Самара digit 4.
 void addStockDigits(GridColumnMap &map, int cell, int firstColumn);
 
 // Makes the records of `data` the rows of `commaList`, one record per row, each mapped cell

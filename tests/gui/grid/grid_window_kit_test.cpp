@@ -82,7 +82,7 @@ QString itemResult() {
     text("PN-1");
     text("Кабель USB, \"2 м\"");
     rows.appendReal(1234.5, real);
-    rows.appendInteger(44443210);
+    rows.appendInteger(44423210);
     text("Acme");
     text("http://example.com/1");
     rows.appendInteger(7);
@@ -194,8 +194,9 @@ private slots:
         QCOMPARE(d.text(0, Descr), u"Кабель USB, \"2 м\""_s);
         QCOMPARE(d.number(0, Price), 1234.5);
         QCOMPARE(d.text(0, Vendor), u"Acme"_s);
-        // 44443210: Moscow is the units digit.
-        const int digits[] = {0, 1, 2, 3, 4, 4, 4, 4};
+        // 44423210: Moscow is the units digit; the fifth column (Ростов на Дону) shows the
+        // sixth digit and the sixth (Самара) the fifth.
+        const int digits[] = {0, 1, 2, 3, 4, 2, 4, 4};
         for (int k = 0; k < 8; ++k)
             QCOMPARE(d.integer(0, Msk + k), qint64(digits[k]));
         QCOMPARE(d.integer(1, Id), 7);
