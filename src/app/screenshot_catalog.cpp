@@ -75,6 +75,8 @@ void scheduleCatalogScreenshot(TVexloFormMain &window, TDM &dm, const QString &p
             fail("the demo database has no item with offers");
             return;
         }
+        // The whole screen, as a user working in it would have it.
+        window.setGeometry(QGuiApplication::primaryScreen()->availableGeometry());
         auto *catalog = qobject_cast<TFormCatalog2 *>(window.NewCatalogForm());
         if (!catalog) {
             fail("the catalogue window did not open");

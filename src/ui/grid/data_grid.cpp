@@ -58,7 +58,9 @@ public:
                                      m_grid->hasFocus()};
             rowStyle = m_grid->rowStyleHook()(state);
         }
-        const bool highlighted = index.column() < model->columns().count() &&
+        // Without search words a flagged column draws as any other.
+        const bool highlighted = !m_grid->highlightWords().isEmpty() &&
+                                 index.column() < model->columns().count() &&
                                  model->columns()[index.column()].highlighted;
         if (highlighted) {
             paintHighlighted(painter, opt, index, record, selected, rowStyle);
@@ -84,9 +86,9 @@ public:
         drawGlyph(painter, opt, index);
     }
 
-    // The search words red on yellow: the row's own ground is replaced by white (or the
-    // grey the row hook gives rows without availability), the selection's by its colour
-    // with white text.
+    // The search words red on yellow, on the row's ground: white unless the row hook gives
+    // one (grey for rows without availability, the best-price colour of an offer); a selected
+    // row's ground is the selection's colour with white text.
     void paintHighlighted(QPainter *painter, QStyleOptionViewItem &opt, const QModelIndex &index,
                           int record, bool selected, const GridRowStyle &rowStyle) const {
         QColor ground = Qt::white;
@@ -94,8 +96,8 @@ public:
         if (selected) {
             ground = opt.palette.color(QPalette::Active, QPalette::Highlight);
             text = Qt::white;
-        } else if (rowStyle.background == highlightGreyGround()) {
-            ground = highlightGreyGround();
+        } else if (rowStyle.background) {
+            ground = *rowStyle.background;
         }
         painter->fillRect(opt.rect, ground);
         if (index.column() == m_grid->expanderColumn()) {

@@ -1,5 +1,5 @@
 // Highlighted columns of the data grid: the search words red on yellow where they stand in
-// the text, the cell's ground by the rule (white, grey for rows the row hook greys, the
+// the text, the cell's ground by the rule (white, or the ground the row hook gives, the
 // selection colour), one clipped line for fixed rows and lines broken at blanks for growing
 // rows, and the words reaching detail views. Pixels are read from the grid's own picture.
 
@@ -193,7 +193,8 @@ private slots:
         } cases[] = {
             {"ordinary row: white", 0, Qt::white, QColor()},
             {"row the hook greys: grey", 1, QColor(230, 230, 230), QColor(230, 230, 230)},
-            {"row the hook colours otherwise: white", 2, Qt::white, kTooltip},
+            // The best-price offers of the catalogue grids keep their colour under the words.
+            {"row the hook colours otherwise: that colour", 2, kTooltip, kTooltip},
             {"selected row: the selection colour", 3,
              grid.palette().color(QPalette::Active, QPalette::Highlight), QColor()},
         };
