@@ -334,6 +334,10 @@ void TFormCatalog2::SelectItem(qint64 SelectedId) {
     if (SelectedId <= 0)
         return;
     FSelectItemId = SelectedId;
+    // The choice comes from the search dialog as it closes: the keyboard comes back here, to
+    // the grid that will show the item.
+    if (isVisible())
+        window()->activateWindow();
     const int started = m_loadsStarted;
     try {
         m_tree->TreeSelectID(int(-SelectedId), true);
