@@ -20,28 +20,10 @@ using namespace Qt::StringLiterals;
 
 namespace vexlo {
 
-namespace {
-
-// One line of the item's texts: a caption and the value, selectable for copying; a long value
-// does not widen the dialog.
-QLabel *subjectLabel(QWidget *parent) {
-    auto *label = new QLabel(parent);
-    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    return label;
-}
-
-} // namespace
-
 TDlgErrorReportItem::TDlgErrorReportItem(TDM &dm, QWidget *parent) : QDialog(parent), m_dm(dm) {
     setWindowTitle(u"Сообщить об ошибке"_s);
 
-    m_email = new QLineEdit(this);
-    auto *emailLabel = new QLabel(u"Ваш адрес электронной почты:"_s, this);
-    emailLabel->setBuddy(m_email);
-    auto *emailRow = new QHBoxLayout;
-    emailRow->addWidget(emailLabel);
-    emailRow->addWidget(m_email, 1);
+    QHBoxLayout *emailRow = createEmailRow(this, m_email);
 
     m_pnLabel = subjectLabel(this);
     m_descrLabel = subjectLabel(this);

@@ -19,26 +19,10 @@ using namespace Qt::StringLiterals;
 
 namespace vexlo {
 
-namespace {
-
-QLabel *subjectLabel(QWidget *parent) {
-    auto *label = new QLabel(parent);
-    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    return label;
-}
-
-} // namespace
-
 TDlgErrorReportPItem::TDlgErrorReportPItem(TDM &dm, QWidget *parent) : QDialog(parent), m_dm(dm) {
     setWindowTitle(u"Сообщить об ошибке"_s);
 
-    m_email = new QLineEdit(this);
-    auto *emailLabel = new QLabel(u"Ваш адрес электронной почты:"_s, this);
-    emailLabel->setBuddy(m_email);
-    auto *emailRow = new QHBoxLayout;
-    emailRow->addWidget(emailLabel);
-    emailRow->addWidget(m_email, 1);
+    QHBoxLayout *emailRow = createEmailRow(this, m_email);
 
     m_pnLabel = subjectLabel(this);
     m_descrLabel = subjectLabel(this);

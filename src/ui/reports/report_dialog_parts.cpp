@@ -6,12 +6,32 @@
 
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 
 using namespace Qt::StringLiterals;
 
 namespace vexlo {
+
+QLabel *subjectLabel(QWidget *parent) {
+    auto *label = new QLabel(parent);
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    return label;
+}
+
+QHBoxLayout *createEmailRow(QWidget *parent, QLineEdit *&email) {
+    email = new QLineEdit(parent);
+    auto *label = new QLabel(u"Ваш адрес электронной почты:"_s, parent);
+    label->setBuddy(email);
+    auto *row = new QHBoxLayout;
+    row->addWidget(label);
+    row->addWidget(email, 1);
+    return row;
+}
 
 QDialogButtonBox *createReportButtons(QDialog *dialog, QPushButton *&ok) {
     auto *box = new QDialogButtonBox(dialog);

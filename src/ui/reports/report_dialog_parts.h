@@ -7,12 +7,21 @@
 
 class QDialog;
 class QDialogButtonBox;
+class QHBoxLayout;
+class QLabel;
+class QLineEdit;
 class QPushButton;
 class QWidget;
 
 namespace vexlo {
 
 class TDM;
+
+// One line of the reported texts: a caption and the value, selectable for copying; a long
+// value does not widen the dialog.
+QLabel *subjectLabel(QWidget *parent);
+// "Ваш адрес электронной почты:" with its box `email`, made here.
+QHBoxLayout *createEmailRow(QWidget *parent, QLineEdit *&email);
 
 // "OK" (default) and "Отмена" wired to the dialog's accept() and reject(); `ok` receives OK.
 QDialogButtonBox *createReportButtons(QDialog *dialog, QPushButton *&ok);
