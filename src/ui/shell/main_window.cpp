@@ -743,6 +743,10 @@ void TVexloFormMain::cmdCatalogSearch() {
         catalog->InitSearch(0);
 }
 
+void TVexloFormMain::showStatusNote(const QString &text) {
+    setStatusPanelText(0, text);
+}
+
 TDlgSearchItemForm2 *TVexloFormMain::searchItemDialog() {
     if (!m_searchItemDialog)
         m_searchItemDialog = new TDlgSearchItemForm2(m_dm, *this, this);

@@ -93,6 +93,8 @@ public:
     // Whether the dialog has been made (tests, the closing steps).
     TDlgSearchItemForm2 *searchItemDialogIfMade() const { return m_searchItemDialog; }
     QWidget *dialogParent() override { return this; }
+    // Into the first status panel.
+    void showStatusNote(const QString &text) override;
 
     // Update mode -----------------------------------------------------------------------------
     void EnableUpdateMode();

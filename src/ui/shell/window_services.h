@@ -3,6 +3,7 @@
 // price-list viewer at a position, and the specification windows. The main window provides
 // it; tests hand a window a stand-in that records the calls.
 
+class QString;
 class QWidget;
 
 namespace vexlo {
@@ -25,6 +26,8 @@ public:
     virtual void RefreshConfigForm(int ID) = 0;
     // The window dialogs are centred on and owned by.
     virtual QWidget *dialogParent() = 0;
+    // A short note for the user in the status bar (rows that could not be added, say).
+    virtual void showStatusNote(const QString &text) = 0;
 };
 
 } // namespace vexlo

@@ -72,8 +72,10 @@ void SpecMenus::addRows(qint64 cfgId, bool open) {
     int skipped = 0;
     const std::vector<SpecAddRow> rows = m_rows ? m_rows(&skipped) : std::vector<SpecAddRow>{};
     if (rows.empty()) {
-        if (skipped > 0)
+        if (skipped > 0) {
+            noteSkipped(skipped);
             emit rowsAdded(cfgId, 0, skipped);
+        }
         return;
     }
     QWidget *parent = m_services.dialogParent();
@@ -99,7 +101,14 @@ void SpecMenus::addRows(qint64 cfgId, bool open) {
         m_services.ShowConfig(int(id));
     else
         m_services.RefreshConfigForm(int(id));
+    if (skipped > 0)
+        noteSkipped(skipped);
     emit rowsAdded(id, int(rows.size()), skipped);
+}
+
+void SpecMenus::noteSkipped(int skipped) {
+    m_services.showStatusNote(
+        u"Не добавлено позиций, которых уже нет в базе: %1"_s.arg(skipped));
 }
 
 std::optional<QString> askSpecificationName(QWidget *parent, const QString &caption) {

@@ -48,6 +48,8 @@ signals:
 private:
     // The command of one entry: `cfgId` 0 is "Новая спецификация".
     void addRows(qint64 cfgId, bool open);
+    // Tells the user in the status bar how many selected positions no longer exist.
+    void noteSkipped(int skipped);
     void fill(QMenu *menu, bool open);
 
     TDM &m_dm;

@@ -49,6 +49,7 @@ public:
     QWidget *ShowConfig(int) override { return nullptr; }
     void RefreshConfigForm(int) override {}
     QWidget *dialogParent() override { return nullptr; }
+    void showStatusNote(const QString &) override {}
 
     std::unique_ptr<TDlgSearchItemForm2> dialog;
     std::vector<std::pair<int, int>> priceForms;

@@ -111,6 +111,7 @@ public:
     QWidget *ShowConfig(int) override { return nullptr; }
     void RefreshConfigForm(int) override {}
     QWidget *dialogParent() override { return nullptr; }
+    void showStatusNote(const QString &) override {}
 };
 
 std::vector<qint64> itemIds(const CatalogGrid &grid) {

@@ -38,6 +38,7 @@ public:
     }
     void RefreshConfigForm(int ID) override { calls << u"RefreshConfigForm %1"_s.arg(ID); }
     QWidget *dialogParent() override { return &parent; }
+    void showStatusNote(const QString &text) override { calls << u"note: "_s + text; }
 };
 
 // A data module, a context menu with the submenus, and the rows its grid would hand over.
@@ -297,9 +298,14 @@ private slots:
         QTest::addColumn<QString>("expected");
         QTest::addColumn<QStringList>("calls");
         QTest::addColumn<int>("added");
-        QTest::newRow("one of three gone") << true << u"5/3/1/10 -100/1/2/51.5 12/1/3/49.9"_s
-                                           << QStringList{u"ShowConfig %1"_s} << 2;
-        QTest::newRow("every one gone") << false << u"5/3/1/10"_s << QStringList() << 0;
+        QTest::newRow("one of three gone")
+            << true << u"5/3/1/10 -100/1/2/51.5 12/1/3/49.9"_s
+            << QStringList{u"ShowConfig %1"_s,
+                           u"note: Не добавлено позиций, которых уже нет в базе: 1"_s}
+            << 2;
+        QTest::newRow("every one gone")
+            << false << u"5/3/1/10"_s
+            << QStringList{u"note: Не добавлено позиций, которых уже нет в базе: 2"_s} << 0;
     }
     void skippedPositionsAreReported() {
         QFETCH(bool, anyLeft);
@@ -315,8 +321,10 @@ private slots:
         f.openContextMenu();
         f.entry(f.menus->addAndOpenMenu(), u"Цель от 10.12.2025 00:00:00"_s)->trigger();
         QCOMPARE(f.rowsOf(id), expected);
-        for (QString &c : calls)
-            c = c.arg(id);
+        for (QString &c : calls) {
+            if (c.contains(u"%1"_s))
+                c = c.arg(id);
+        }
         QCOMPARE(f.services.calls, calls);
         QCOMPARE(spy.size(), 1);
         QCOMPARE(spy[0], QVariantList({id, added, f.skipped}));
