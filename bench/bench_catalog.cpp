@@ -1,16 +1,19 @@
 // Catalogue window benchmark on the generator's data set (a million positions by default),
 // written straight into a client file with prices and availability recomputed, or on a client
-// file the update benchmark left (--db). Each figure is set against a floor measured in the
-// same run on the same file:
+// file the update benchmark left (--db). It drives the window's own item grid (CatalogGrid, on
+// a data module opened on the file) and sets each figure against a floor measured in the same
+// run on the same file:
 // - selecting the category with the most items (its whole DETAILLIST) until its rows are shown
-//   in the item grid: the loader on its own thread and connection, its result (the rows as
-//   read, or their comma list) made into the grid's records on another thread and adopted, the
-//   grid rebuilt; against the bare loader query stepped to its end with every column read;
-// - expanding the item with the most offers (the offer rows read and put into a detail grid)
-//   against the bare offers query;
+//   in the item grid: the loader on its own thread and connection, started through a worker
+//   slot, its result (the rows as read, as the window takes them, or their comma list) given
+//   to CatalogGrid::loadItems in the slot's handler, which makes the records on another thread,
+//   adopts them and rebuilds the grid; against the bare loader query stepped to its end with
+//   every column read;
+// - expanding the item with the most offers (the offer view made and filled by the grid) and
+//   refilling its offers (FillPItem), against the bare offers query;
 // - the longest stretch in which the user-interface thread ran no event while the category
 //   loads (a timer ticking every 2 ms tells), against the 100 ms a step may take;
-// - the resident memory the item grid holds with every item of the catalogue loaded (250 000
+// - the resident memory an item grid holds with every item of the catalogue loaded (250 000
 //   at a million positions), before and after.
 // Each time is the best of the runs, measured and floor alternated after a warm-up.
 
@@ -19,17 +22,15 @@
 #include "client_dump.h"
 #include "generator.h"
 
+#include "catalog/catalog_grids.h"
 #include "catalog/catalog_loader.h"
 #include "catalog/offers.h"
 #include "db/parameters.h"
 #include "db/sqlite_connection.h"
-#include "grid/data_grid.h"
-#include "grid/grid_column_kinds.h"
-#include "grid/grid_loader.h"
-#include "grid/grid_model.h"
+#include "db/tdm.h"
 #include "pricing/item_prices.h"
 #include "pricing/position_prices.h"
-#include "search/search_query.h"
+#include "widgets/worker_slot.h"
 
 #include <QApplication>
 #include <QDir>
@@ -52,103 +53,6 @@ using namespace vexlo::bench;
 namespace {
 
 constexpr int kRuns = 3;
-
-// The item grid's columns as the catalogue window declares them, in creation order.
-enum ItemColumn : int {
-    lev1_Id,
-    lev1_DetailFilled,
-    lev1_Vendcode,
-    lev1_Descr,
-    lev1_Uniprice,
-    lev1_Msk,
-    lev1_Spb,
-    lev1_Ekb,
-    lev1_Nvs,
-    lev1_Rnd,
-    lev1_Sam,
-    lev1_Chl,
-    lev1_Nnv,
-    lev1_Vendor,
-    lev1_Link,
-};
-
-void declareItems(DataGrid &grid) {
-    grid.addColumn(u"lev1_Id"_s, u"ID"_s, GridValueType::Integer);
-    grid.addColumn(u"lev1_DetailFilled"_s, u"DetailFilled"_s, GridValueType::Boolean);
-    grid.addColumn(u"lev1_Vendcode"_s, u"Парт номер"_s, GridValueType::String);
-    grid.addColumn(u"lev1_Descr"_s, u"Наименование"_s, GridValueType::String);
-    makeUnipriceColumn(
-        grid.column(grid.addColumn(u"lev1_Uniprice"_s, u"Цена"_s, GridValueType::Float)));
-    for (const auto &[name, caption] :
-         {std::pair{u"lev1_Msk"_s, u"Москва"_s}, std::pair{u"lev1_Spb"_s, u"С.Петербург"_s},
-          std::pair{u"lev1_Ekb"_s, u"Екатеринбург"_s}, std::pair{u"lev1_Nvs"_s, u"Новосибирск"_s},
-          std::pair{u"lev1_Rnd"_s, u"Ростов на Дону"_s}, std::pair{u"lev1_Sam"_s, u"Самара"_s},
-          std::pair{u"lev1_Chl"_s, u"Челябинск"_s}, std::pair{u"lev1_Nnv"_s, u"Н.Новгород"_s}})
-        makeStockColumn(grid.column(grid.addColumn(name, caption, GridValueType::Word)));
-    grid.addColumn(u"lev1_Vendor"_s, u"Производитель"_s, GridValueType::String);
-    makeLinkColumn(grid.column(grid.addColumn(u"lev1_Link"_s, u"Ссылка"_s, GridValueType::String)));
-    grid.column(lev1_Id).visible = false;
-    grid.column(lev1_DetailFilled).visible = false;
-    grid.applyColumns();
-}
-
-// Digit k of the availability code belongs to the city of record field k: 4 Самара, 5 Ростов.
-GridColumnMap itemMap() {
-    GridColumnMap map{{ItemCell::Id, lev1_Id},         {ItemCell::Pn, lev1_Vendcode},
-                      {ItemCell::Descr, lev1_Descr},   {ItemCell::UniPrice, lev1_Uniprice},
-                      {ItemCell::Vendor, lev1_Vendor}, {ItemCell::Link, lev1_Link}};
-    const int cityOfDigit[8] = {lev1_Msk, lev1_Spb, lev1_Ekb, lev1_Nvs,
-                                lev1_Sam, lev1_Rnd, lev1_Chl, lev1_Nnv};
-    for (int digit = 0; digit < 8; ++digit)
-        map.push_back({ItemCell::Stock, cityOfDigit[digit], digit});
-    return map;
-}
-
-// The offer grid's columns, filled from the offer rows as the window does.
-void declareOffers(DataGrid &grid) {
-    grid.addColumn(u"lev2_Id"_s, u"ID"_s, GridValueType::Integer);
-    grid.addColumn(u"lev2_Supplier"_s, u"Поставщик"_s, GridValueType::String);
-    grid.addColumn(u"lev2_Vendcode"_s, u"Код поставщика"_s, GridValueType::String);
-    grid.addColumn(u"lev2_PN"_s, u"Парт номер"_s, GridValueType::String);
-    grid.addColumn(u"lev2_Descr"_s, u"Наименование"_s, GridValueType::String);
-    makeUnipriceColumn(
-        grid.column(grid.addColumn(u"lev2_Uniprice"_s, u"Цена"_s, GridValueType::Float)));
-    for (int k = 0; k < 8; ++k)
-        makeStockColumn(grid.column(
-            grid.addColumn(u"lev2_City%1"_s.arg(k), QString::number(k), GridValueType::Word)));
-    grid.addColumn(u"lev2_Orprice"_s, u"Цена из прайса"_s, GridValueType::Float);
-    grid.addColumn(u"lev2_Pricetype"_s, u"Валюта"_s, GridValueType::Integer);
-    grid.addColumn(u"lev2_Pricedate"_s, u"Дата"_s, GridValueType::DateTime);
-    grid.addColumn(u"lev2_Status"_s, u"Статус"_s, GridValueType::Integer);
-    grid.addColumn(u"lev2_Link"_s, u"Ссылка"_s, GridValueType::String);
-}
-
-void fillOffers(DataGrid &grid, const std::vector<OfferRow> &rows) {
-    grid.beginUpdate();
-    grid.resetRecords(int(rows.size()));
-    GridData &d = grid.data();
-    for (int r = 0; r < int(rows.size()); ++r) {
-        const OfferRow &o = rows[size_t(r)];
-        d.setInteger(r, 0, o.ID);
-        d.setText(r, 1, o.Supplier);
-        d.setText(r, 2, o.Vendcode);
-        d.setText(r, 3, o.PN);
-        d.setText(r, 4, o.Descr);
-        if (o.Uniprice)
-            d.setNumber(r, 5, *o.Uniprice);
-        qint64 code = o.Stock;
-        for (int k = 0; k < 8; ++k, code /= 10)
-            d.setInteger(r, 6 + k, code % 10);
-        if (o.Orprice)
-            d.setNumber(r, 14, *o.Orprice);
-        d.setInteger(r, 15, o.Pricetype);
-        if (o.Pricedate)
-            d.setNumber(r, 16, *o.Pricedate);
-        d.setInteger(r, 17, o.Status);
-        d.setText(r, 18, o.Link);
-    }
-    grid.endUpdate();
-}
 
 // A statement through the engine's own calls, stepped to its end with each value read in its
 // stored type; returns the rows.
@@ -244,10 +148,12 @@ struct Selection {
     int rows = 0;
 };
 
-// Selecting the category: the loader on its own thread, then its result into the grid on
-// the user-interface thread once the loader's notification has run. With `keepRows` the loader
-// hands over its rows as read, else their comma list.
-Selection selectCategory(DataGrid &grid, const QString &file, int treeId, bool keepRows) {
+// Selecting the category as the catalogue window does: the loader on its own thread through
+// the window's worker slot, its result taken in by CatalogGrid::loadItems inside the slot's
+// handler on the user-interface thread. With `keepRows` the loader hands over its rows as read
+// (the window's way), else their comma list.
+Selection selectCategory(CatalogGrid &grid, WorkerSlot &slot, const QString &file, int treeId,
+                         bool keepRows) {
     Selection out;
     UiWatch watch;
     QEventLoop loop;
@@ -255,27 +161,18 @@ Selection selectCategory(DataGrid &grid, const QString &file, int treeId, bool k
     auto *worker = new TCatalogReadData;
     worker->DatabaseLocation = file;
     worker->TreeId = treeId;
+    worker->ShowBlocked = grid.options().itemsShowBlocked;
     worker->KeepRows = keepRows;
-    QObject::connect(worker, &TCustomThreadClass::terminated, &loop, [&](TCustomThreadClass *done) {
-        out.loader = seconds(timer);
-        auto *loader = static_cast<TCatalogReadData *>(done);
-        // The grid is filled after the notification, as a window does once its handler
-        // has taken the result.
-        auto rows = std::make_shared<SearchResult>(std::move(loader->Rows));
-        const QString list = loader->CatalogDataList;
-        QMetaObject::invokeMethod(
-            &loop,
-            [&, rows, list] {
-                out.rows = keepRows ? loadGridRowsPrepared(grid, std::move(*rows), itemMap())
-                                    : loadGridRowsPrepared(grid, list, itemMap());
-                out.wall = seconds(timer);
-                loop.quit();
-            },
-            Qt::QueuedConnection);
-    });
     watch.start();
     timer.start();
-    worker->start();
+    slot.start<TCatalogReadData>(worker, [&](TCatalogReadData *loader) {
+        out.loader = seconds(timer);
+        const auto stillCurrent = [&slot, loader] { return slot.isCurrent(loader); };
+        out.rows = keepRows ? grid.loadItems(std::move(loader->Rows), stillCurrent)
+                            : grid.loadItems(loader->CatalogDataList, stillCurrent);
+        out.wall = seconds(timer);
+        loop.quit();
+    });
     loop.exec();
     out.longestBlock = watch.stop();
     return out;
@@ -353,6 +250,19 @@ int main(int argc, char **argv) {
     if (file.isEmpty())
         file = makeClient(args.work, args.positions);
 
+    // The data module on the same file, opened as the command-line program opens one: the
+    // catalogue grid reads the offers on its connection. Its update check goes to a closed
+    // port on this machine.
+    TDM::Options options;
+    options.databasePathOverride = file;
+    options.serverUrlOverride = u"http://127.0.0.1:9"_s;
+    options.onMessage = [](TDM::MessageKind, const QString &text) {
+        std::fprintf(stderr, "bench-catalog: %s\n", qPrintable(text));
+    };
+    TDM dm(std::move(options));
+    if (!dm.Connection.isOpen())
+        return 1;
+
     SqliteConnection db(file);
     db.open(SqliteConnection::Access::ReadOnly, SqliteConnection::Threading::SingleThread);
     const auto [treeId, treeItems] = largestCategory(db);
@@ -367,11 +277,12 @@ int main(int argc, char **argv) {
                  static_cast<long long>(treeItems));
 
     // Selecting the category, into a grid that shows another category's rows already (as the
-    // window does after its first selection).
-    DataGrid grid;
-    declareItems(grid);
+    // window does after its first selection), with every item (not only those in stock).
+    CatalogGrid grid(dm);
+    grid.setItemsShowBlocked(false);
     grid.resize(1000, 700);
     grid.show();
+    WorkerSlot slot;
     qint64 floorRows = 0;
     double floor = loaderFloor(file, ids, &floorRows); // warm-up of the file's pages
     Selection best[2];
@@ -379,7 +290,7 @@ int main(int argc, char **argv) {
     for (int run = 0; run <= kRuns; ++run) {
         floor = std::min(floor, loaderFloor(file, ids, &floorRows));
         for (const bool keepRows : {false, true}) {
-            const Selection s = selectCategory(grid, file, treeId, keepRows);
+            const Selection s = selectCategory(grid, slot, file, treeId, keepRows);
             std::fprintf(
                 stderr, "bench-catalog: %s, run %d: %.2f s, loader %.2f s, block %.0f ms\n",
                 keepRows ? "rows kept" : "comma list", run, s.wall, s.loader, s.longestBlock * 1e3);
@@ -393,35 +304,58 @@ int main(int argc, char **argv) {
         }
     }
 
-    // Expanding the item with the most offers: the offers read on the main connection and put
-    // into a detail grid, against the bare offers query; many times over, as one takes
-    // little time.
-    qint64 itemId = 0;
+    // Expanding the item with the most offers in a grid of its category's items, all of its
+    // offers shown (not only those in stock): the first expanding (the offer view made and
+    // filled, the category loaded anew before each), then FillPItem refilling the open view
+    // many times over, as one takes little time; against the bare offers query on the same
+    // connection.
+    const qint64 itemId = itemWithMostOffers(db).value_or(0);
+    int itemTree = 0;
     {
-        Statement st = db.prepare(u"select ITEMID from zx_pitem where ITEMID > 0 group by ITEMID "
-                                  "order by count(*) desc, ITEMID limit 1"_s);
+        Statement st = db.prepare(u"select TREEID from zx_item where ID = ?"_s);
+        st.bind(1, itemId);
         if (st.step())
-            itemId = st.columnInt64(0);
+            itemTree = st.columnInt(0);
     }
-    constexpr int kExpansions = 200;
-    DataGrid offers;
-    declareOffers(offers);
+    const QString itemCategory = loadCatalogItems(db, {itemTree, false}).commaList();
+    CatalogGrid offersGrid(dm);
+    offersGrid.setOffersShowBlocked(false);
+    offersGrid.resize(1000, 700);
+    offersGrid.show();
+    const auto recordOfItem = [&offersGrid, itemId] {
+        for (int r = 0; r < offersGrid.recordCount(); ++r) {
+            if (offersGrid.data().integer(r, CatalogGrid::lev1_Id) == itemId)
+                return r;
+        }
+        return -1;
+    };
+    constexpr int kExpansions = 50;
+    constexpr int kRefills = 200;
+    int itemRecord = -1;
     qint64 offerRows = 0;
-    double offersFloor = 1e9, offersTime = 1e9;
+    double offersFloor = 1e9, expandTime = 1e9, refillTime = 1e9;
     for (int run = 0; run <= kRuns; ++run) {
         QElapsedTimer timer;
         timer.start();
-        for (int i = 0; i < kExpansions; ++i)
-            offerRows = bareQuery(db, kOffersSql, itemId);
-        offersFloor = std::min(offersFloor, seconds(timer) / kExpansions);
+        for (int i = 0; i < kRefills; ++i)
+            offerRows = bareQuery(dm.Connection, kOffersSql, itemId);
+        offersFloor = std::min(offersFloor, seconds(timer) / kRefills);
+        for (int i = 0; i < kExpansions; ++i) {
+            offersGrid.loadItems(itemCategory);
+            itemRecord = recordOfItem();
+            timer.start();
+            offersGrid.setExpanded(itemRecord, true);
+            expandTime = std::min(expandTime, seconds(timer));
+        }
         timer.start();
-        for (int i = 0; i < kExpansions; ++i)
-            fillOffers(offers, loadOffers(db, itemId, false));
-        offersTime = std::min(offersTime, seconds(timer) / kExpansions);
+        for (int i = 0; i < kRefills; ++i)
+            offersGrid.FillPItem(itemRecord);
+        refillTime = std::min(refillTime, seconds(timer) / kRefills);
     }
-    if (offers.recordCount() != offerRows)
+    const DataGrid *view = offersGrid.detailView(itemRecord);
+    if (!view || view->recordCount() != offerRows)
         std::fprintf(stderr, "bench-catalog: %d offers shown, the query gave %lld\n",
-                     offers.recordCount(), static_cast<long long>(offerRows));
+                     view ? view->recordCount() : -1, static_cast<long long>(offerRows));
 
     // Memory: a new item grid, then every item of the catalogue loaded into it.
     QString everything;
@@ -439,14 +373,14 @@ int main(int argc, char **argv) {
         everything = parts.join(u',');
     }
     // The result text stays alive across both readings, so the difference is the grid's.
-    auto full = std::make_unique<DataGrid>();
-    declareItems(*full);
+    auto full = std::make_unique<CatalogGrid>(dm);
+    full->setItemsShowBlocked(false);
     full->resize(1000, 700);
     full->show();
     QApplication::processEvents();
     malloc_trim(0);
     const qint64 before = residentKb();
-    const int fullRows = loadGridRowsPrepared(*full, everything, itemMap());
+    const int fullRows = full->loadItems(everything);
     QApplication::processEvents();
     malloc_trim(0);
     const qint64 after = residentKb();
@@ -463,9 +397,12 @@ int main(int argc, char **argv) {
     timeRow("select largest category, comma list", best[0].wall, floor);
     row("  of which the loader's thread", QString::asprintf("%.2f s", best[0].loader),
         QString::asprintf("%.2f s", floor), QString::asprintf("%.2f", best[0].loader / floor));
-    row("expand the item with most offers vs bare", QString::asprintf("%.2f ms", offersTime * 1e3),
+    row("expand the item with most offers vs bare", QString::asprintf("%.2f ms", expandTime * 1e3),
         QString::asprintf("%.2f ms", offersFloor * 1e3),
-        QString::asprintf("%.2f", offersTime / offersFloor));
+        QString::asprintf("%.2f", expandTime / offersFloor));
+    row("refill its offers (FillPItem) vs bare", QString::asprintf("%.2f ms", refillTime * 1e3),
+        QString::asprintf("%.2f ms", offersFloor * 1e3),
+        QString::asprintf("%.2f", refillTime / offersFloor));
     row("longest UI-thread block, category load", QString::asprintf("%.0f ms", slowest * 1e3),
         u"100 ms"_s, QString::asprintf("%.2f", slowest / 0.1));
     row("item grid memory, all items loaded",

@@ -13,46 +13,70 @@ namespace vexlo {
 
 namespace {
 
-// One mapped cell of record `r` from its text, converted to the column's type.
-void setCell(GridData &data, int r, const GridCellTarget &target, const QString &text) {
-    if (target.column < 0 || target.column >= data.columnCount())
-        return;
-    if (target.digit < 0) {
-        data.setText(r, target.column, text);
-        return;
-    }
-    qint64 code = text.trimmed().toLongLong();
-    for (int k = 0; k < target.digit; ++k)
-        code /= 10;
-    data.setInteger(r, target.column, code % 10);
-}
-
 // A plain decimal as the workers write numbers: an optional minus, digits, and an optional
-// point with digits after it. Such a text reads to the same value through StrToFloatEnh (both
-// round correctly); anything else takes the text's own way.
-bool plainDecimal(QByteArrayView bytes, double &value) {
-    const char *const begin = bytes.data();
-    const char *const end = begin + bytes.size();
-    const char *p = begin;
-    const auto digits = [&p, end] {
-        const char *start = p;
-        while (p < end && *p >= '0' && *p <= '9')
-            ++p;
+// decimal mark with digits after it, the mark being a point or the comma that the Russian
+// locale writes. StrToFloatEnh reads such a text as the same value (it takes a comma for a
+// point, and both round correctly), so it is read here straight from its characters, without
+// the text's own way through a copy and QLocale; anything else takes that way.
+template <typename Char> bool plainDecimal(const Char *begin, const Char *end, double &value) {
+    // Longer texts are rare enough to take the text's way.
+    char buffer[64];
+    if (end - begin > qsizetype(sizeof buffer))
+        return false;
+    char *out = buffer;
+    const Char *p = begin;
+    const auto digits = [&p, &out, end] {
+        const Char *start = p;
+        for (; p < end && *p >= Char('0') && *p <= Char('9'); ++p)
+            *out++ = char(*p);
         return p > start;
     };
-    if (p < end && *p == '-')
+    if (p < end && *p == Char('-')) {
+        *out++ = '-';
         ++p;
+    }
     if (!digits())
         return false;
-    if (p < end && *p == '.') {
+    if (p < end && (*p == Char('.') || *p == Char(','))) {
+        *out++ = '.';
         ++p;
         if (!digits())
             return false;
     }
     if (p != end)
         return false;
-    const auto [last, error] = std::from_chars(begin, end, value);
-    return error == std::errc() && last == end && std::isfinite(value);
+    const auto [last, error] = std::from_chars(buffer, out, value);
+    return error == std::errc() && last == out && std::isfinite(value);
+}
+
+bool plainDecimal(QByteArrayView bytes, double &value) {
+    return plainDecimal(bytes.data(), bytes.data() + bytes.size(), value);
+}
+
+// Whether a column keeps its cells as numbers read from texts (not texts, not booleans).
+bool numberColumn(const GridData &data, int column) {
+    return column >= 0 && column < data.columnCount() &&
+           data.columnType(column) != GridValueType::Boolean &&
+           GridData::storageOf(data.columnType(column)) != GridData::Storage::Text;
+}
+
+// One mapped cell of record `r` from its text, converted to the column's type.
+void setCell(GridData &data, int r, const GridCellTarget &target, const QString &text) {
+    if (target.column < 0 || target.column >= data.columnCount())
+        return;
+    if (target.digit < 0) {
+        double number = 0;
+        if (numberColumn(data, target.column) &&
+            plainDecimal(text.utf16(), text.utf16() + text.size(), number))
+            data.setNumber(r, target.column, number);
+        else
+            data.setText(r, target.column, text);
+        return;
+    }
+    qint64 code = text.trimmed().toLongLong();
+    for (int k = 0; k < target.digit; ++k)
+        code /= 10;
+    data.setInteger(r, target.column, code % 10);
 }
 
 // An optional minus and digits that fit, read as QString::toLongLong reads them.
@@ -123,12 +147,8 @@ GridData prepareGridRows(const std::vector<GridValueType> &types, const SearchRe
     // Numbers are read from the cells' bytes when they are plain, and an availability code once
     // for its eight city digits; the rest goes through the texts, as loadGridRows reads them.
     std::vector<bool> plainNumber(map.size());
-    for (size_t i = 0; i < map.size(); ++i) {
-        const int column = map[i].column;
-        plainNumber[i] = column >= 0 && column < data.columnCount() &&
-                         data.columnType(column) != GridValueType::Boolean &&
-                         GridData::storageOf(data.columnType(column)) != GridData::Storage::Text;
-    }
+    for (size_t i = 0; i < map.size(); ++i)
+        plainNumber[i] = numberColumn(data, map[i].column);
     for (int r = 0; r < int(rows.size()); ++r) {
         if (cancelled && cancelled->load(std::memory_order_relaxed))
             break;

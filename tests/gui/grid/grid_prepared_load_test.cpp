@@ -177,6 +177,51 @@ private slots:
         QCOMPARE(d.number(7, Date), 45007.25);
     }
 
+    // A number cell as the workers write it in a Russian locale (a decimal comma) and the
+    // texts around it that are read leniently: the same value in a number column and rounded in
+    // an integer column, from the comma list and from the rows kept as read.
+    void numberTextsReadAlikeOnBothPaths_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<double>("number");
+        QTest::addColumn<qint64>("integer");
+        QTest::newRow("decimal comma") << u"5,25"_s << 5.25 << qint64(5);
+        QTest::newRow("decimal point") << u"12.5"_s << 12.5 << qint64(13);
+        QTest::newRow("negative, comma") << u"-7,75"_s << -7.75 << qint64(-8);
+        QTest::newRow("tenth, comma") << u"0,1"_s << 0.1 << qint64(0);
+        QTest::newRow("long fraction") << u"1234567,125"_s << 1234567.125 << qint64(1234567);
+        QTest::newRow("plain integer") << u"7"_s << 7.0 << qint64(7);
+        QTest::newRow("two commas") << u"1,2,3"_s << 0.0 << qint64(0);
+        QTest::newRow("comma and point") << u"1,2.3"_s << 0.0 << qint64(0);
+        QTest::newRow("exponent after a comma") << u"1,5e3"_s << 1500.0 << qint64(1500);
+        QTest::newRow("blank around") << u" 2,5 "_s << 2.5 << qint64(3);
+        QTest::newRow("group blank") << u"1 234,5"_s << 0.0 << qint64(0);
+        QTest::newRow("comma without digits after") << u"4,"_s << 4.0 << qint64(4);
+        QTest::newRow("letters") << u"n/a"_s << 0.0 << qint64(0);
+    }
+    void numberTextsReadAlikeOnBothPaths() {
+        QFETCH(QString, text);
+        QFETCH(double, number);
+        QFETCH(qint64, integer);
+        // The text in the id cell (an integer column) and in the price cell.
+        const QStringList row{text, u"x"_s, text, u"0"_s, u"v"_s, u"45000"_s};
+        SearchResult kept(6);
+        for (const QString &cell : row) {
+            const QByteArray bytes = cell.toUtf8();
+            kept.appendText(bytes.constData(), bytes.size());
+        }
+        DataGrid fromList, fromRows;
+        declare(fromList);
+        declare(fromRows);
+        QCOMPARE(loadGridRows(fromList, writeCommaList({writeCommaList(row)}), itemMap()), 1);
+        QCOMPARE(loadGridRowsPrepared(fromRows, std::move(kept), itemMap()), 1);
+        for (const DataGrid *grid : {&fromList, &fromRows}) {
+            const GridData &d = grid->data();
+            QCOMPARE(d.number(0, Price), number);
+            QCOMPARE(d.integer(0, Id), integer);
+            QVERIFY(!d.isNull(0, Price));
+        }
+    }
+
     void rowsNoLongerCurrentLeaveTheGrid() {
         DataGrid grid;
         declare(grid);
