@@ -107,8 +107,7 @@ void SpecMenus::addRows(qint64 cfgId, bool open) {
 }
 
 void SpecMenus::noteSkipped(int skipped) {
-    m_services.showStatusNote(
-        u"Не добавлено позиций, которых уже нет в базе: %1"_s.arg(skipped));
+    m_services.showStatusNote(u"Не добавлено позиций, которых уже нет в базе: %1"_s.arg(skipped));
 }
 
 std::optional<QString> askSpecificationName(QWidget *parent, const QString &caption) {
