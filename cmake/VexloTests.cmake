@@ -35,6 +35,9 @@ function(vexlo_add_test target)
     endif()
 
     add_executable(${target} ${arg_SOURCES})
+    # The code under test is built optimised in its libraries; a test's own code is mostly
+    # test macros, which the optimiser spends most of the build on for nothing.
+    target_compile_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo>:-O1>)
     if(arg_QTEST)
         target_link_libraries(${target} PRIVATE Qt6::Test ${arg_LIBS})
     else()
