@@ -18,6 +18,7 @@
 // Each time is the best of the runs, measured and floor alternated after a warm-up.
 
 #include "bench_common.h"
+#include "bench_ui_watch.h"
 
 #include "client_dump.h"
 #include "generator.h"
@@ -113,33 +114,6 @@ double loaderFloor(const QString &file, const QString &ids, qint64 *rows) {
     *rows = bareQuery(db, loaderSql(ids));
     return seconds(timer);
 }
-
-// The longest stretch without an event on this thread, from a timer ticking every 2 ms.
-class UiWatch {
-public:
-    UiWatch() {
-        m_tick.setInterval(2);
-        QObject::connect(&m_tick, &QTimer::timeout, [this] {
-            m_longest = std::max(m_longest, m_since.nsecsElapsed());
-            m_since.restart();
-        });
-    }
-    void start() {
-        m_longest = 0;
-        m_since.start();
-        m_tick.start();
-    }
-    double stop() {
-        m_tick.stop();
-        m_longest = std::max(m_longest, m_since.nsecsElapsed());
-        return double(m_longest) / 1e9;
-    }
-
-private:
-    QTimer m_tick;
-    QElapsedTimer m_since;
-    qint64 m_longest = 0;
-};
 
 struct Selection {
     double wall = 0;   // from the selection to the rows shown

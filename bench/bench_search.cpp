@@ -8,6 +8,7 @@
 // both, alternated, after a warm-up run.
 
 #include "bench_common.h"
+#include "bench_search_texts.h"
 
 #include "db/sqlite_connection.h"
 #include "search/search_query.h"
@@ -46,15 +47,6 @@ const QString kBareCatalogLike =
     "zx_item.Link,user_item.ID,user_item.PN,user_item.DESCR from zx_item left join zx_vendor on "
     "zx_vendor.ID=zx_item.VendorId left join user_item on user_item.ID=zx_item.ID where "
     "(SEARCHSTR LIKE '%' || ? || '%') and (SEARCHSTR LIKE '%' || ? || '%')"_s;
-
-// Letters and digits only, and no operator of the full-text query language.
-bool plainWord(QStringView w, bool lettersOnly) {
-    if (w.size() < 2 || w == u"OR" || w == u"AND" || w == u"NOT" || w.startsWith(u"NEAR"))
-        return false;
-    return std::all_of(w.begin(), w.end(), [lettersOnly](QChar c) {
-        return c.unicode() < 128 && (c.isLetter() || (!lettersOnly && c.isDigit()));
-    });
-}
 
 // The statement through the engine's own calls, each value read in its stored type; one
 // parameter per word.
@@ -161,43 +153,7 @@ int main(int argc, char **argv) {
         if (st.step())
             positions = st.columnInt64(0);
     }
-    // The texts: a part number from the middle of the file, two words of one position, and
-    // the word most positions share among a sample of index texts.
-    QString partNumber, twoWords, commonWord;
-    {
-        Statement st =
-            db.prepare(u"select PN from zx_pitem where ID >= (select (min(ID)+max(ID))/2 "
-                       "from zx_pitem) order by ID"_s);
-        while (partNumber.isEmpty() && st.step()) {
-            const QString pn = st.columnText(0);
-            if (pn.size() >= 6 && plainWord(pn, false))
-                partNumber = pn;
-        }
-    }
-    {
-        QHash<QString, int> counts;
-        Statement st = db.prepare(u"select CONTENT from sindex_pitem where ROWID >= (select "
-                                  "(min(ROWID)+max(ROWID))/3 from sindex_pitem) limit 5000"_s);
-        while (st.step()) {
-            const QStringList words = st.columnText(0).split(u' ', Qt::SkipEmptyParts);
-            QStringList plain;
-            for (const QString &w : words) {
-                if (plainWord(w, true) && w.size() >= 3) {
-                    plain << w;
-                    ++counts[w.toLower()];
-                }
-            }
-            if (twoWords.isEmpty() && plain.size() >= 2)
-                twoWords = plain[0] + u' ' + plain[plain.size() - 1];
-        }
-        int best = 0;
-        for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
-            if (it.value() > best) {
-                best = it.value();
-                commonWord = it.key();
-            }
-        }
-    }
+    const auto [partNumber, twoWords, commonWord] = pickSearchTexts(db);
     const QString substring = partNumber.left(5);
     // A Russian word as the descriptions write it (capital first) and the same word as a user
     // types it; the server's catalogue search texts are in lower case.
