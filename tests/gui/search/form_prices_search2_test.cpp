@@ -451,10 +451,11 @@ private slots:
         }
         QVERIFY(office);
         office->trigger();
+        // Positions are stored under their negated ids, each at its unified price.
         QCOMPARE(test::queryText(m_module->databaseFile(),
                                  u"select group_concat(r, ';') from (select PITEMID || '/' || "
                                  "PRICE as r from cfg_item where CFGID = 7 order by PITEMID)"_s),
-                 u"1/100.0;2/150.0"_s);
+                 u"-2/150;-1/100"_s);
         QVERIFY(m_services.calls.contains(u"RefreshConfigForm 7"_s));
     }
 
