@@ -48,6 +48,8 @@ void scheduleSearchScreenshot(TVexloFormMain &window, const QString &path, const
             std::fprintf(stderr, "screenshot: the search did not end\n");
             QApplication::exit(1);
         });
+        // The whole width of the screen: the default layout's columns nearly fill it.
+        window.setGeometry(0, 0, 1280, 760);
         search->searchBox()->setEditText(words);
         search->startSearch();
     });

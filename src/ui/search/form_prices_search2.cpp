@@ -10,6 +10,7 @@
 #include "grid/grid_loader.h"
 #include "search/highlight_words.h"
 #include "search/search_query.h"
+#include "shell/ini_section.h"
 #include "shell/window_services.h"
 #include "specs/add_to_spec.h"
 #include "specs/spec_menus.h"
@@ -283,15 +284,19 @@ void TFormPricesSearch2::SetAllSettings(bool UseData, const QString &DataString)
 }
 
 QString TFormPricesSearch2::SaveAllSettings(bool SaveData) {
+    const QString text = settingsString();
+    if (SaveData)
+        m_dm.SetStrParamByID(Param::PriceSearchWindowSettings, text);
+    return text;
+}
+
+QString TFormPricesSearch2::settingsString() const {
     QStringList entries{u"ST:"_s + QString::number(m_modeList->currentIndex()),
                         boolEntry(u"WW"_s, m_fixedRows->isChecked()),
                         boolEntry(u"SB"_s, m_showBlocked->isChecked()),
                         boolEntry(u"ED"_s, m_extendedDate->isChecked())};
     m_grid->saveLayoutEntries(entries, QString());
-    const QString text = writeCommaList(entries);
-    if (SaveData)
-        m_dm.SetStrParamByID(Param::PriceSearchWindowSettings, text);
-    return text;
+    return writeCommaList(entries);
 }
 
 void TFormPricesSearch2::RefreshData() {
@@ -399,6 +404,19 @@ void TFormPricesSearch2::keyPressEvent(QKeyEvent *event) {
 bool TFormPricesSearch2::canClose() {
     m_progress->setShown(false);
     m_worker.detach();
+    return true;
+}
+
+void TFormPricesSearch2::saveState(IniSection &section) const {
+    section.setValue(u"Grid_Layout"_s, settingsString());
+    section.setValue(u"Grid_Data"_s, m_grid->saveData());
+    section.setValue(u"Search_String"_s, m_searchBox->currentText());
+}
+
+bool TFormPricesSearch2::restoreState(const IniSection &section) {
+    SetAllSettings(true, section.value(u"Grid_Layout"_s));
+    m_grid->loadData(section.value(u"Grid_Data"_s));
+    m_searchBox->setEditText(section.value(u"Search_String"_s));
     return true;
 }
 

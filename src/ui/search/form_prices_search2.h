@@ -67,6 +67,8 @@ public:
     void SetAllSettings(bool UseData, const QString &DataString = {});
     // The settings string; stored in setting 2001 too when `SaveData`.
     QString SaveAllSettings(bool SaveData);
+    // The settings string as SaveAllSettings gives it, storing nothing.
+    QString settingsString() const;
     // Searches again, as "Поиск" does.
     void RefreshData();
     // Called once after each search whose result reached the window, with or without rows
@@ -103,6 +105,10 @@ public:
     QString formType() const override;
     bool stampsActivation() const override { return true; }
     void saveWindowSettings() override { SaveAllSettings(true); }
+    // Saved open windows: Grid_Layout (the settings string), Grid_Data (the rows shown),
+    // Search_String (the search box's text).
+    void saveState(IniSection &section) const override;
+    bool restoreState(const IniSection &section) override;
 
 signals:
     void searchFinished();
