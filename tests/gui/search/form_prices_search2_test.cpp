@@ -9,9 +9,11 @@
 #include "grid/data_grid.h"
 #include "search/form_prices_search2.h"
 #include "settings/dialog_test_support.h"
+#include "shell/ini_section.h"
 #include "shell/window_services.h"
 #include "specs/spec_menus.h"
 #include "test_support.h"
+#include "text/ini_file.h"
 #include "widgets/search_box_parts.h"
 
 #include <QAction>
@@ -457,6 +459,29 @@ private slots:
                                  "PRICE as r from cfg_item where CFGID = 7 order by PITEMID)"_s),
                  u"-2/150;-1/100"_s);
         QVERIFY(m_services.calls.contains(u"RefreshConfigForm 7"_s));
+    }
+
+    void savedWindowKeepsLayoutRowsAndText() {
+        QVERIFY(search(u"диск"_s, F::SubstringMode));
+        window().extendedDateAction()->setChecked(true);
+        window().grid()->column(F::col_Descr).width = 222;
+        window().grid()->applyColumns();
+        IniFile ini;
+        {
+            IniSection section(ini, u"Form0"_s);
+            window().saveState(section);
+        }
+        makeWindow();
+        const IniSection section(std::as_const(ini), u"Form0"_s);
+        QCOMPARE(section.value(u"Search_String"_s), u"диск"_s);
+        QVERIFY(window().restoreState(section));
+        QVERIFY(!window().searchRunning());
+        QCOMPARE(window().searchBox()->currentText(), u"диск"_s);
+        QCOMPARE(ids(*window().grid()), (std::vector<qint64>{1, 2}));
+        QVERIFY(window().extendedDateAction()->isChecked());
+        QCOMPARE(window().grid()->columns()[F::col_Descr].width, 222);
+        QCOMPARE(window().grid()->data().text(recordOf(*window().grid(), 2), F::col_Supplier),
+                 u"Бета"_s);
     }
 
     void closingDropsTheRunningSearch() {
