@@ -1,6 +1,7 @@
 #include "form_prices_search2.h"
 
 #include "catalog/offers.h"
+#include "catalog/position_columns.h"
 #include "db/db_error.h"
 #include "db/parameters.h"
 #include "db/tdm.h"
@@ -139,55 +140,21 @@ TFormPricesSearch2::~TFormPricesSearch2() {
 }
 
 void TFormPricesSearch2::declareColumns() {
-    DataGrid &g = *m_grid;
-    g.addColumn(u"col_Id"_s, u"ID"_s, GridValueType::Integer);
-    g.addColumn(u"col_Supplier"_s, u"Поставщик"_s, GridValueType::String);
-    g.addColumn(u"col_Vendcode"_s, u"Код поставщика"_s, GridValueType::String);
-    g.addColumn(u"col_Pn"_s, u"Парт номер"_s, GridValueType::String);
-    g.addColumn(u"col_Descr"_s, u"Наименование"_s, GridValueType::String);
-    g.addColumn(u"col_Uniprice"_s, u"Цена"_s, GridValueType::Float);
-    g.addColumn(u"col_Msk"_s, u"Москва"_s, GridValueType::Word);
-    g.addColumn(u"col_Spb"_s, u"С.Петербург"_s, GridValueType::Word);
-    g.addColumn(u"col_Ekb"_s, u"Екатеринбург"_s, GridValueType::Word);
-    g.addColumn(u"col_Nvs"_s, u"Новосибирск"_s, GridValueType::Word);
-    g.addColumn(u"col_Rnd"_s, u"Ростов на Дону"_s, GridValueType::Word);
-    g.addColumn(u"col_Sam"_s, u"Самара"_s, GridValueType::Word);
-    g.addColumn(u"col_Chl"_s, u"Челябинск"_s, GridValueType::Word);
-    g.addColumn(u"col_Nnv"_s, u"Н.Новгород"_s, GridValueType::Word);
-    g.addColumn(u"col_Orprice"_s, u"Цена из прайса"_s, GridValueType::Float);
-    g.addColumn(u"col_Pricetype"_s, u"PRICETYPE"_s, GridValueType::Word);
-    g.addColumn(u"col_Pricedate"_s, u"Дата"_s, GridValueType::DateTime);
-    g.addColumn(u"col_Status"_s, u"Статус"_s, GridValueType::Word);
-    g.addColumn(u"col_Link"_s, u"Ссылка"_s, GridValueType::String);
-
-    for (int c : {int(col_Id), int(col_Pricetype)}) {
-        g.column(c).visible = false;
-        g.column(c).customizable = false;
-    }
-    GridColumn &price = g.column(col_Uniprice);
-    makeUnipriceColumn(price);
+    static_assert(int(col_Link) == PositionColumn::Link && int(col_Msk) == PositionColumn::Msk &&
+                  int(ColumnCount) == PositionColumn::Count);
+    PositionColumnsSetup setup;
+    setup.prefix = u"col_"_s;
+    setup.pnName = u"Pn"_s;
+    setup.listPriceHidden = [this](const GridData &) {
+        return !m_grid->columns()[col_Orprice].visible;
+    };
+    setup.extendedDate = [this] { return m_extendedDateOn; };
+    declarePositionColumns(*m_grid, m_dm, setup);
+    GridColumn &price = m_grid->column(col_Uniprice);
     price.sortIndex = 0;
     price.sortOrder = GridSortOrder::Descending;
-    // The hint adds the list price while the list-price column is hidden.
-    price.hint = [this](const GridCell &cell) {
-        if (cell.data.isNull(cell.record, cell.column))
-            return QString();
-        return m_dm.GetUniPriceHint(cell.data.number(cell.record, cell.column),
-                                    cell.data.number(cell.record, col_Orprice),
-                                    int(cell.data.integer(cell.record, col_Pricetype)),
-                                    !m_grid->columns()[col_Orprice].visible);
-    };
-    for (int c : kCityColumns)
-        makeStockColumn(g.column(c));
-    makeListPriceColumn(g.column(col_Orprice), col_Pricetype);
-    makeFileDateColumn(g.column(col_Pricedate), [this] { return m_extendedDateOn; });
-    g.column(col_Pricedate).alignment = Qt::AlignRight | Qt::AlignVCenter;
-    makeStatusColumn(g.column(col_Status));
-    makeLinkColumn(g.column(col_Link));
-    for (int c : {int(col_Vendcode), int(col_Pn), int(col_Descr)})
-        g.column(c).highlighted = true;
-    g.applyColumns();
-    g.setRowStyleHook(positionRowStyle(kCityColumns, col_Status));
+    m_grid->applyColumns();
+    m_grid->setRowStyleHook(positionRowStyle(kCityColumns, col_Status));
 }
 
 void TFormPricesSearch2::buildMenu() {
