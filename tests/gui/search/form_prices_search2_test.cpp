@@ -34,7 +34,8 @@ namespace {
 using F = TFormPricesSearch2;
 
 // Two files; every position's words are in the index. Position 4 has the stock code whose
-// digits 4 and 5 differ.
+// digits 4 and 5 differ, position 5 no stock anywhere (so "only from the latest price lists",
+// on by default, leaves it out), position 3 a special status.
 void buildCatalogue(SqliteConnection &db) {
     test::CatalogBuilder(db)
         .vendor(1, u"Seagate"_s)
@@ -80,6 +81,14 @@ void buildCatalogue(SqliteConnection &db) {
              .status = 0,
              .vendCode = u"A-4"_s},
         })
+        .position({.id = 5,
+                   .fileId = 200,
+                   .pn = u"CBL2"_s,
+                   .descr = u"Кабель старый"_s,
+                   .price = 3,
+                   .stock = 0,
+                   .status = 0,
+                   .vendCode = u"B-5"_s})
         .positionWords(1, u"st1000 жесткий диск sata a-1"_s)
         .positionWords(2, u"st2000 жесткий диск 2 тб b-2"_s)
         .positionWords(3, u"cbl кабель b-3"_s)
@@ -482,6 +491,71 @@ private slots:
         QCOMPARE(window().grid()->columns()[F::col_Descr].width, 222);
         QCOMPARE(window().grid()->data().text(recordOf(*window().grid(), 2), F::col_Supplier),
                  u"Бета"_s);
+    }
+
+    void menuHoldsTheCommands() {
+        QStringList captions;
+        for (QAction *a : window().gridMenu()->actions()) {
+            if (!a->isSeparator())
+                captions << a->text();
+        }
+        QCOMPARE(captions, (QStringList{u"Копировать строчку"_s, u"Копировать ячейку"_s,
+                                        u"Поиск по таблице"_s, u"Найти позицию в прайс листе"_s,
+                                        u"Только позиции из последних прайс листов"_s,
+                                        u"Фиксированная высота строчек"_s,
+                                        u"Расширенный формат даты"_s, u"Экспортировать ..."_s,
+                                        u"Добавить в спецификацию и открыть ее ..."_s,
+                                        u"Добавить в спецификацию ..."_s}));
+        window().prepareMenu();
+        QVERIFY(!window().findInPriceListAction()->isEnabled());
+        QVERIFY(!window().specMenus()->addMenu()->isEnabled());
+        QVERIFY(search(u"диск"_s, F::SubstringMode));
+        DataGrid &g = *window().grid();
+        g.selectRecords({0, 1});
+        window().prepareMenu();
+        QCOMPARE(window().gridMenu()->actions().first()->text(), u"Копировать выделение"_s);
+        g.selectRecords({0});
+        window().prepareMenu();
+        QCOMPARE(window().gridMenu()->actions().first()->text(), u"Копировать строчку"_s);
+        window().fixedRowsAction()->trigger();
+        QVERIFY(!g.fixedRowHeight());
+        window().fixedRowsAction()->trigger();
+        QVERIFY(g.fixedRowHeight());
+    }
+
+    void onlyLatestOptionSearchesAgainAndGreysRowsWithoutStock() {
+        QVERIFY(search(u"кабель"_s, F::SubstringMode));
+        QCOMPARE(ids(*window().grid()), std::vector<qint64>{3});
+        QSignalSpy finished(&window(), &TFormPricesSearch2::searchFinished);
+        window().showBlockedAction()->trigger();
+        QVERIFY(!window().showBlockedAction()->isChecked());
+        QVERIFY(window().searchRunning());
+        QVERIFY(finished.wait(5000));
+        DataGrid &g = *window().grid();
+        QCOMPARE(ids(g), (std::vector<qint64>{3, 5}));
+        const QColor grey(230, 230, 230);
+        const GridRowStyle none = g.rowStyleHook()({g.data(), recordOf(g, 5), false, false, false});
+        QCOMPARE(none.background, std::optional<QColor>(grey));
+        QVERIFY(none.foreground.has_value());
+        // A special status greys the text only.
+        const GridRowStyle damaged =
+            g.rowStyleHook()({g.data(), recordOf(g, 3), false, false, false});
+        QVERIFY(!damaged.background.has_value());
+        QVERIFY(damaged.foreground.has_value());
+    }
+
+    void f3RepeatsTheLastFind() {
+        QVERIFY(search(u"диск"_s, F::SubstringMode));
+        DataGrid &g = *window().grid();
+        g.setFocusedRecord(recordOf(g, 1));
+        // No find yet: F3 does nothing.
+        QTest::keyClick(&g, Qt::Key_F3);
+        QCOMPARE(g.focusedRecord(), recordOf(g, 1));
+        g.showFindDialog();
+        g.findDialog()->setOptions({u"ST2000"_s, true, false, false});
+        g.findDialog()->hide();
+        QTest::keyClick(&g, Qt::Key_F3);
+        QCOMPARE(g.focusedRecord(), recordOf(g, 2));
     }
 
     void closingDropsTheRunningSearch() {
