@@ -8,6 +8,7 @@
 #include "grid/grid_column_kinds.h"
 #include "grid/grid_loader.h"
 #include "search/search_query.h"
+#include "text/key_value_list.h"
 
 #include <QEvent>
 #include <QGuiApplication>
@@ -53,17 +54,6 @@ const GridColumnMap &itemColumnMap() {
         return m;
     }();
     return map;
-}
-
-// "0" is false, any other integer true; anything else leaves `current`.
-bool entryBool(QStringView value, bool current) {
-    bool ok = false;
-    const qint64 number = value.trimmed().toLongLong(&ok);
-    return ok ? number != 0 : current;
-}
-
-QString boolEntry(const QString &key, bool value) {
-    return key + (value ? u":-1"_s : u":0"_s);
 }
 
 // Offer rows at the item's own price (it comes from one of them) stand out in the tooltip
@@ -296,15 +286,15 @@ QStringList CatalogGrid::applySettings(const QStringList &entries) {
         const QStringView key = colon < 0 ? QStringView(entry) : QStringView(entry).left(colon);
         const QStringView value = colon < 0 ? QStringView() : QStringView(entry).mid(colon + 1);
         if (key == u"IWW")
-            setItemsFixedRowHeight(entryBool(value, m_options.itemsFixedRowHeight));
+            setItemsFixedRowHeight(KeyValueList::readBool(value, m_options.itemsFixedRowHeight));
         else if (key == u"ISB")
-            setItemsShowBlocked(entryBool(value, m_options.itemsShowBlocked));
+            setItemsShowBlocked(KeyValueList::readBool(value, m_options.itemsShowBlocked));
         else if (key == u"PWW")
-            setOffersFixedRowHeight(entryBool(value, m_options.offersFixedRowHeight));
+            setOffersFixedRowHeight(KeyValueList::readBool(value, m_options.offersFixedRowHeight));
         else if (key == u"PSB")
-            setOffersShowBlocked(entryBool(value, m_options.offersShowBlocked));
+            setOffersShowBlocked(KeyValueList::readBool(value, m_options.offersShowBlocked));
         else if (key == u"PE")
-            setExtendedDate(entryBool(value, m_options.extendedDate));
+            setExtendedDate(KeyValueList::readBool(value, m_options.extendedDate));
         else
             rest << entry;
     }
@@ -315,11 +305,11 @@ QStringList CatalogGrid::applySettings(const QStringList &entries) {
 }
 
 QStringList CatalogGrid::settingsEntries() const {
-    QStringList entries{boolEntry(u"IWW"_s, m_options.itemsFixedRowHeight),
-                        boolEntry(u"ISB"_s, m_options.itemsShowBlocked),
-                        boolEntry(u"PWW"_s, m_options.offersFixedRowHeight),
-                        boolEntry(u"PSB"_s, m_options.offersShowBlocked),
-                        boolEntry(u"PE"_s, m_options.extendedDate)};
+    QStringList entries{KeyValueList::boolItem(u"IWW"_s, m_options.itemsFixedRowHeight),
+                        KeyValueList::boolItem(u"ISB"_s, m_options.itemsShowBlocked),
+                        KeyValueList::boolItem(u"PWW"_s, m_options.offersFixedRowHeight),
+                        KeyValueList::boolItem(u"PSB"_s, m_options.offersShowBlocked),
+                        KeyValueList::boolItem(u"PE"_s, m_options.extendedDate)};
     saveLayoutEntries(entries, u"G1"_s);
     const_cast<CatalogGrid *>(this)->detailLevel()->saveLayoutEntries(entries, u"G2"_s);
     return entries;

@@ -17,6 +17,7 @@
 #include "specs/spec_menus.h"
 #include "text/comma_list.h"
 #include "text/date_value.h"
+#include "text/key_value_list.h"
 #include "widgets/search_box_parts.h"
 
 #include <QApplication>
@@ -62,17 +63,6 @@ const GridColumnMap &columnMap() {
 
 bool isEnterKey(const QKeyEvent *event) {
     return event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
-}
-
-// "0" is false, any other integer true; anything else leaves `current`.
-bool entryBool(QStringView value, bool current) {
-    bool ok = false;
-    const qint64 number = value.trimmed().toLongLong(&ok);
-    return ok ? number != 0 : current;
-}
-
-QString boolEntry(const QString &key, bool value) {
-    return key + (value ? u":-1"_s : u":0"_s);
 }
 
 QAction *addOption(QMenu *menu, const QString &caption) {
@@ -236,11 +226,11 @@ void TFormPricesSearch2::SetAllSettings(bool UseData, const QString &DataString)
             if (ok && mode >= 0 && mode < m_modeList->count())
                 m_modeList->setCurrentIndex(mode);
         } else if (key == u"WW") {
-            m_fixedRows->setChecked(entryBool(value, m_fixedRows->isChecked()));
+            m_fixedRows->setChecked(KeyValueList::readBool(value, m_fixedRows->isChecked()));
         } else if (key == u"SB") {
-            m_showBlocked->setChecked(entryBool(value, m_showBlocked->isChecked()));
+            m_showBlocked->setChecked(KeyValueList::readBool(value, m_showBlocked->isChecked()));
         } else if (key == u"ED") {
-            m_extendedDate->setChecked(entryBool(value, m_extendedDate->isChecked()));
+            m_extendedDate->setChecked(KeyValueList::readBool(value, m_extendedDate->isChecked()));
         } else {
             layout << entry;
         }
@@ -259,9 +249,9 @@ QString TFormPricesSearch2::SaveAllSettings(bool SaveData) {
 
 QString TFormPricesSearch2::settingsString() const {
     QStringList entries{u"ST:"_s + QString::number(m_modeList->currentIndex()),
-                        boolEntry(u"WW"_s, m_fixedRows->isChecked()),
-                        boolEntry(u"SB"_s, m_showBlocked->isChecked()),
-                        boolEntry(u"ED"_s, m_extendedDate->isChecked())};
+                        KeyValueList::boolItem(u"WW"_s, m_fixedRows->isChecked()),
+                        KeyValueList::boolItem(u"SB"_s, m_showBlocked->isChecked()),
+                        KeyValueList::boolItem(u"ED"_s, m_extendedDate->isChecked())};
     m_grid->saveLayoutEntries(entries, QString());
     return writeCommaList(entries);
 }
