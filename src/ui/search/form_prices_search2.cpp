@@ -264,7 +264,11 @@ void TFormPricesSearch2::startSearch() {
     const QString text = m_searchBox->currentText();
     m_progress->setShown(true);
     m_worker.detach();
-    m_grid->resetRecords(0);
+    // The rows of the last search (there may be a hundred thousand of them) are freed on
+    // another thread.
+    GridData empty;
+    empty.setColumnTypes(m_grid->columns().types());
+    m_grid->adoptData(std::move(empty));
     m_highlightWords = highlightWords(text);
     m_grid->setHighlightWords(m_highlightWords);
 
