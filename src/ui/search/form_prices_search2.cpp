@@ -96,6 +96,8 @@ TFormPricesSearch2::TFormPricesSearch2(TDM &dm, WindowServices &services, QWidge
     m_searchBox->setMinimumWidth(240);
     m_modeList->addItems({u"Поиск по индексу (быстрый)"_s, u"Поиск по вхождению"_s});
     m_searchButton->setDefault(true);
+    // A window just opened (or brought forward) is typed into.
+    setFocusProxy(m_searchBox);
 
     auto *top = new QHBoxLayout;
     top->addWidget(m_searchBox, 1);

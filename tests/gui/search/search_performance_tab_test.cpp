@@ -191,6 +191,8 @@ private slots:
         QCOMPARE(w.tabs()->tabText(0), u"Поиск в прайс листах"_s);
         auto *search = qobject_cast<TFormPricesSearch2 *>(w.tabs()->widget(0));
         QVERIFY(search);
+        // Opening it gives the search box the keyboard.
+        QCOMPARE(search->focusProxy(), search->searchBox());
         search->modeList()->setCurrentIndex(TFormPricesSearch2::SubstringMode);
         search->searchBox()->setEditText(u"диск"_s);
         QSignalSpy finished(search, &TFormPricesSearch2::searchFinished);
