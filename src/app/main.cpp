@@ -18,6 +18,8 @@
 #include <QApplication>
 #include <QMessageBox>
 
+#include <cstdio>
+#include <cstring>
 #include <optional>
 
 using namespace Qt::StringLiterals;
@@ -35,10 +37,32 @@ private:
     vexlo::platform::IdleTime m_idle;
 };
 
+constexpr const char *kUsage = "Usage: vexlo [--diagnostics] [--help]\n"
+                               "  --diagnostics  show the \"Диагностика\" menu\n"
+                               "  --help         print this text and exit\n";
+
 } // namespace
 
 int main(int argc, char **argv) {
+    // The help needs no display: it is answered before the application is made.
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--help") == 0) {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
+    }
     QApplication app(argc, argv);
+    // What is left once Qt has taken its own options.
+    bool diagnostics = false;
+    const QStringList args = QCoreApplication::arguments();
+    for (qsizetype i = 1; i < args.size(); ++i) {
+        if (args[i] == u"--diagnostics") {
+            diagnostics = true;
+        } else {
+            std::fprintf(stderr, "vexlo: unknown option %s\n%s", qPrintable(args[i]), kUsage);
+            return 2;
+        }
+    }
     vexlo::setApplicationIdentity();
     // Before the first message box: its standard buttons take their texts when built.
     vexlo::installQtRussianTranslation();
@@ -83,6 +107,7 @@ int main(int argc, char **argv) {
     dm.setIdleTimeSource(&idle);
 
     vexlo::TVexloFormMain window(dm);
+    window.setDiagnosticsVisible(diagnostics);
     window.setSupportAddress(vexlo::readSupportAddress(folders));
     QObject::connect(&*instance, &vexlo::platform::SingleInstance::wakeUpRequested, &window,
                      &vexlo::TVexloFormMain::wakeUp);

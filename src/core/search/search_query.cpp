@@ -255,10 +255,13 @@ SearchResult searchCatalog(SqliteConnection &db, const SearchRequest &request,
 void TSearchReadData::execute() {
     const SearchRequest request{SearchString, SearchMode, ShowBlocked, TreeId};
     const auto stop = [this] { return stopRequested(); };
-    CatalogDataList = readOnOwnConnection(DatabaseLocation, stop, [&](SqliteConnection &db) {
-        return target == Target::Positions ? searchPositions(db, request, stop)
-                                           : searchCatalog(db, request, stop);
-    });
+    CatalogDataList = readOnOwnConnection(
+        DatabaseLocation, stop,
+        [&](SqliteConnection &db) {
+            return target == Target::Positions ? searchPositions(db, request, stop)
+                                               : searchCatalog(db, request, stop);
+        },
+        &Failure);
 }
 
 } // namespace vexlo

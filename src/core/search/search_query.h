@@ -81,7 +81,9 @@ SearchResult searchCatalog(SqliteConnection &db, const SearchRequest &request,
 SearchResult collectItemRows(Statement &st, const std::function<bool()> &stop = {});
 
 // The search worker of both windows. CatalogDataList holds the rows as one comma list of
-// row comma lists; empty on any failure and when the worker was asked to stop.
+// row comma lists; empty on any failure and when the worker was asked to stop. Failure tells
+// the two apart: set when the search could not run (the file locked by an update run, a
+// full-text query the engine cannot read), clear for an empty result and for a stopped worker.
 class TSearchReadData : public TCustomThreadClass {
     Q_OBJECT
 public:
@@ -97,6 +99,7 @@ public:
     QString ExpandedList;
     double StartExecutionDate = 0;
     QString CatalogDataList;
+    ReadFailure Failure;
 
 protected:
     void execute() override;

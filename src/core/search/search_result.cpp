@@ -1,6 +1,9 @@
 #include "search_result.h"
 
+#include "db/db_error.h"
 #include "db/sqlite_connection.h"
+
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <charconv>
@@ -410,9 +413,24 @@ void SearchResult::appendReal(double value, const ResultRealFormat &format) {
     endCell();
 }
 
+namespace {
+
+void noteFailure(ReadFailure *failure, bool busy, const QString &reason) {
+    if (!failure)
+        return;
+    failure->failed = true;
+    failure->databaseBusy = busy;
+    failure->reason = reason;
+}
+
+} // namespace
+
 SearchResult readRowsOnOwnConnection(const QString &databaseLocation,
                                      const std::function<bool()> &stop,
-                                     const std::function<SearchResult(SqliteConnection &)> &read) {
+                                     const std::function<SearchResult(SqliteConnection &)> &read,
+                                     ReadFailure *failure) {
+    if (failure)
+        *failure = {};
     try {
         SqliteConnection db(databaseLocation);
         db.open(SqliteConnection::Access::ReadOnly, SqliteConnection::Threading::SingleThread);
@@ -422,17 +440,29 @@ SearchResult readRowsOnOwnConnection(const QString &databaseLocation,
         if (stop())
             return {};
         return rows;
-    } catch (const std::exception &) {
+    } catch (const DbError &error) {
+        // A read that was asked to stop is over whatever went wrong after the request: nobody
+        // waits for its reason.
+        if (!stop())
+            noteFailure(failure, error.code() == SQLITE_BUSY || error.code() == SQLITE_LOCKED,
+                        error.message());
+        return {};
+    } catch (const std::exception &error) {
+        if (!stop())
+            noteFailure(failure, false, QString::fromLocal8Bit(error.what()));
         return {};
     }
 }
 
 QString readOnOwnConnection(const QString &databaseLocation, const std::function<bool()> &stop,
-                            const std::function<SearchResult(SqliteConnection &)> &read) {
+                            const std::function<SearchResult(SqliteConnection &)> &read,
+                            ReadFailure *failure) {
     try {
-        return readRowsOnOwnConnection(databaseLocation, stop, read).commaList();
-    } catch (const std::exception &) {
-        return {}; // a result too large for one text
+        return readRowsOnOwnConnection(databaseLocation, stop, read, failure).commaList();
+    } catch (const std::exception &error) {
+        // A result too large for one text.
+        noteFailure(failure, false, QString::fromLocal8Bit(error.what()));
+        return {};
     }
 }
 

@@ -107,17 +107,30 @@ QString decodeUtf8Exact(QByteArrayView utf8);
 
 class SqliteConnection;
 
+// Why a read gave no rows when it could not run. A read that found nothing, or that was asked
+// to stop, is no failure.
+struct ReadFailure {
+    bool failed = false;
+    // The file was busy or locked (SQLITE_BUSY, SQLITE_LOCKED): an update run is writing it,
+    // and the same read may well succeed a little later.
+    bool databaseBusy = false;
+    // The engine's or the library's own words, as they came.
+    QString reason;
+};
+
 // What a reading worker does on its thread: opens `databaseLocation` read-only on a connection
 // of its own, runs `read` (which asks `stop` between rows) and returns the rows as one comma
 // list of row comma lists. Empty when `stop` says yes before or after the read, and on any
 // failure (a database error, a result too large for memory): an exception must not leave the
-// worker's thread.
+// worker's thread. `failure`, when given, tells a failure from an empty result.
 QString readOnOwnConnection(const QString &databaseLocation, const std::function<bool()> &stop,
-                            const std::function<SearchResult(SqliteConnection &)> &read);
+                            const std::function<SearchResult(SqliteConnection &)> &read,
+                            ReadFailure *failure = nullptr);
 // The same, keeping the rows as they were read (no comma list is written): for a window that
 // turns them into its grid's records itself. No rows in the cases the text above is empty.
 SearchResult readRowsOnOwnConnection(const QString &databaseLocation,
                                      const std::function<bool()> &stop,
-                                     const std::function<SearchResult(SqliteConnection &)> &read);
+                                     const std::function<SearchResult(SqliteConnection &)> &read,
+                                     ReadFailure *failure = nullptr);
 
 } // namespace vexlo

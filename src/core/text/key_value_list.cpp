@@ -57,11 +57,17 @@ qint64 KeyValueList::intValue(QStringView key, qint64 defaultValue) const {
 
 bool KeyValueList::boolValue(QStringView key, bool defaultValue) const {
     const QString *v = find(key);
-    if (!v)
-        return defaultValue;
+    return v ? readBool(*v, defaultValue) : defaultValue;
+}
+
+bool KeyValueList::readBool(QStringView value, bool defaultValue) {
     bool ok = false;
-    const qint64 n = v->trimmed().toLongLong(&ok, 10);
+    const qint64 n = value.trimmed().toLongLong(&ok, 10);
     return ok ? n != 0 : defaultValue;
+}
+
+QString KeyValueList::boolItem(const QString &key, bool value) {
+    return key + (value ? QStringLiteral(":-1") : QStringLiteral(":0"));
 }
 
 double KeyValueList::floatValue(QStringView key, double defaultValue) const {

@@ -38,6 +38,11 @@ public:
     void setFloat(const QString &key, double value);
     void remove(QStringView key);
 
+    // One boolean value read the way boolValue reads it, and one item written the way setBool
+    // writes it ("KEY:-1", "KEY:0"), for readers that walk a list item by item.
+    static bool readBool(QStringView value, bool defaultValue);
+    static QString boolItem(const QString &key, bool value);
+
     const std::vector<std::pair<QString, QString>> &items() const { return m_items; }
     bool isEmpty() const { return m_items.empty(); }
 

@@ -1,12 +1,14 @@
 #include "catalog_grids.h"
 
 #include "catalog/offers.h"
+#include "catalog/position_columns.h"
 #include "db/db_error.h"
 #include "db/tdm.h"
 #include "display/display_texts.h"
 #include "grid/grid_column_kinds.h"
 #include "grid/grid_loader.h"
 #include "search/search_query.h"
+#include "text/key_value_list.h"
 
 #include <QEvent>
 #include <QGuiApplication>
@@ -52,17 +54,6 @@ const GridColumnMap &itemColumnMap() {
         return m;
     }();
     return map;
-}
-
-// "0" is false, any other integer true; anything else leaves `current`.
-bool entryBool(QStringView value, bool current) {
-    bool ok = false;
-    const qint64 number = value.trimmed().toLongLong(&ok);
-    return ok ? number != 0 : current;
-}
-
-QString boolEntry(const QString &key, bool value) {
-    return key + (value ? u":-1"_s : u":0"_s);
 }
 
 // Offer rows at the item's own price (it comes from one of them) stand out in the tooltip
@@ -194,52 +185,19 @@ void CatalogGrid::declareItemColumns() {
 }
 
 void CatalogGrid::declareOfferColumns() {
+    static_assert(int(lev2_Link) == PositionColumn::Link && int(lev2_Msk) == PositionColumn::Msk &&
+                  int(OfferColumnCount) == PositionColumn::Count);
     DataGrid *offers = detailLevel();
-    offers->addColumn(u"lev2_Id"_s, u"ID"_s, GridValueType::Integer);
-    offers->addColumn(u"lev2_Supplier"_s, u"Поставщик"_s, GridValueType::String);
-    offers->addColumn(u"lev2_Vendcode"_s, u"Код поставщика"_s, GridValueType::String);
-    offers->addColumn(u"lev2_PN"_s, u"Парт номер"_s, GridValueType::String);
-    offers->addColumn(u"lev2_Descr"_s, u"Наименование"_s, GridValueType::String);
-    offers->addColumn(u"lev2_Uniprice"_s, u"Цена"_s, GridValueType::Float);
-    offers->addColumn(u"lev2_Msk"_s, u"Москва"_s, GridValueType::Word);
-    offers->addColumn(u"lev2_Spb"_s, u"С.Петербург"_s, GridValueType::Word);
-    offers->addColumn(u"lev2_Ekb"_s, u"Екатеринбург"_s, GridValueType::Word);
-    offers->addColumn(u"lev2_Nvs"_s, u"Новосибирск"_s, GridValueType::Word);
-    offers->addColumn(u"lev2_Rnd"_s, u"Ростов на Дону"_s, GridValueType::Word);
-    offers->addColumn(u"lev2_Sam"_s, u"Самара"_s, GridValueType::Word);
-    offers->addColumn(u"lev2_Chl"_s, u"Челябинск"_s, GridValueType::Word);
-    offers->addColumn(u"lev2_Nnv"_s, u"Н.Новгород"_s, GridValueType::Word);
-    offers->addColumn(u"lev2_Orprice"_s, u"Цена из прайса"_s, GridValueType::Float);
-    offers->addColumn(u"lev2_Pricetype"_s, u"PRICETYPE"_s, GridValueType::Word);
-    offers->addColumn(u"lev2_Pricedate"_s, u"Дата"_s, GridValueType::DateTime);
-    offers->addColumn(u"lev2_Status"_s, u"Статус"_s, GridValueType::Word);
-    offers->addColumn(u"lev2_Link"_s, u"Ссылка"_s, GridValueType::String);
-
-    for (int c : {int(lev2_Id), int(lev2_Pricetype)}) {
-        offers->column(c).visible = false;
-        offers->column(c).customizable = false;
-    }
-    GridColumn &price = offers->column(lev2_Uniprice);
-    makeUnipriceColumn(price);
+    PositionColumnsSetup setup;
+    setup.prefix = u"lev2_"_s;
+    setup.pnName = u"PN"_s;
     // An offer's hint adds its list price when the list-price column of its view is hidden.
-    price.hint = [this](const GridCell &cell) {
-        if (cell.data.isNull(cell.record, cell.column))
-            return QString();
-        const DataGrid *view = offerGridOf(cell.data);
-        const bool listPriceHidden = view && !view->columns()[lev2_Orprice].visible;
-        return m_dm.GetUniPriceHint(
-            cell.data.number(cell.record, cell.column), cell.data.number(cell.record, lev2_Orprice),
-            int(cell.data.integer(cell.record, lev2_Pricetype)), listPriceHidden);
+    setup.listPriceHidden = [this](const GridData &data) {
+        const DataGrid *view = offerGridOf(data);
+        return view && !view->columns()[lev2_Orprice].visible;
     };
-    for (int c : kOfferCities)
-        makeStockColumn(offers->column(c));
-    makeListPriceColumn(offers->column(lev2_Orprice), lev2_Pricetype);
-    makeFileDateColumn(offers->column(lev2_Pricedate), [this] { return m_options.extendedDate; });
-    makeStatusColumn(offers->column(lev2_Status));
-    makeLinkColumn(offers->column(lev2_Link));
-    for (int c : offerHighlightColumns())
-        offers->column(c).highlighted = true;
-    offers->applyColumns();
+    setup.extendedDate = [this] { return m_options.extendedDate; };
+    declarePositionColumns(*offers, m_dm, setup);
     offers->setRowStyleHook(offerRowStyle(0));
 }
 
@@ -328,15 +286,15 @@ QStringList CatalogGrid::applySettings(const QStringList &entries) {
         const QStringView key = colon < 0 ? QStringView(entry) : QStringView(entry).left(colon);
         const QStringView value = colon < 0 ? QStringView() : QStringView(entry).mid(colon + 1);
         if (key == u"IWW")
-            setItemsFixedRowHeight(entryBool(value, m_options.itemsFixedRowHeight));
+            setItemsFixedRowHeight(KeyValueList::readBool(value, m_options.itemsFixedRowHeight));
         else if (key == u"ISB")
-            setItemsShowBlocked(entryBool(value, m_options.itemsShowBlocked));
+            setItemsShowBlocked(KeyValueList::readBool(value, m_options.itemsShowBlocked));
         else if (key == u"PWW")
-            setOffersFixedRowHeight(entryBool(value, m_options.offersFixedRowHeight));
+            setOffersFixedRowHeight(KeyValueList::readBool(value, m_options.offersFixedRowHeight));
         else if (key == u"PSB")
-            setOffersShowBlocked(entryBool(value, m_options.offersShowBlocked));
+            setOffersShowBlocked(KeyValueList::readBool(value, m_options.offersShowBlocked));
         else if (key == u"PE")
-            setExtendedDate(entryBool(value, m_options.extendedDate));
+            setExtendedDate(KeyValueList::readBool(value, m_options.extendedDate));
         else
             rest << entry;
     }
@@ -347,11 +305,11 @@ QStringList CatalogGrid::applySettings(const QStringList &entries) {
 }
 
 QStringList CatalogGrid::settingsEntries() const {
-    QStringList entries{boolEntry(u"IWW"_s, m_options.itemsFixedRowHeight),
-                        boolEntry(u"ISB"_s, m_options.itemsShowBlocked),
-                        boolEntry(u"PWW"_s, m_options.offersFixedRowHeight),
-                        boolEntry(u"PSB"_s, m_options.offersShowBlocked),
-                        boolEntry(u"PE"_s, m_options.extendedDate)};
+    QStringList entries{KeyValueList::boolItem(u"IWW"_s, m_options.itemsFixedRowHeight),
+                        KeyValueList::boolItem(u"ISB"_s, m_options.itemsShowBlocked),
+                        KeyValueList::boolItem(u"PWW"_s, m_options.offersFixedRowHeight),
+                        KeyValueList::boolItem(u"PSB"_s, m_options.offersShowBlocked),
+                        KeyValueList::boolItem(u"PE"_s, m_options.extendedDate)};
     saveLayoutEntries(entries, u"G1"_s);
     const_cast<CatalogGrid *>(this)->detailLevel()->saveLayoutEntries(entries, u"G2"_s);
     return entries;

@@ -68,8 +68,8 @@ TDlgSearchItemForm2::TDlgSearchItemForm2(TDM &dm, WindowServices &services, QWid
     : QDialog(parent), m_dm(dm), m_services(services), m_searchBox(new QComboBox(this)),
       m_modeList(new QComboBox(this)), m_searchButton(new QPushButton(u"Поиск"_s, this)),
       m_categoryBox(new CategoryBox(this)), m_tree(new CategoryTree(dm.Connection, this)),
-      m_status(new QLabel(this)), m_grid(new CatalogGrid(dm, this)),
-      m_progress(new BusyPicture(m_grid)) {
+      m_status(new NoticeStrip(this)), m_grid(new CatalogGrid(dm, this)),
+      m_progress(new CentredBusyPicture(m_grid)) {
     setWindowTitle(u"Поиск по каталогу"_s);
     setModal(false);
     setSizeGripEnabled(true);
@@ -86,16 +86,6 @@ TDlgSearchItemForm2::TDlgSearchItemForm2(TDM &dm, WindowServices &services, QWid
     m_categoryBox->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     m_categoryBox->setMinimumWidth(200);
     m_categoryBox->onPopup = [this] { setCategoryTreeShown(!categoryTreeShown()); };
-
-    m_status->setAutoFillBackground(true);
-    QPalette info = m_status->palette();
-    info.setColor(QPalette::Window, info.color(QPalette::ToolTipBase));
-    info.setColor(QPalette::WindowText, info.color(QPalette::ToolTipText));
-    m_status->setPalette(info);
-    m_status->hide();
-    m_statusTimer.setInterval(3000);
-    m_statusTimer.setSingleShot(true);
-    connect(&m_statusTimer, &QTimer::timeout, m_status, &QWidget::hide);
 
     auto *top = new QHBoxLayout;
     top->addWidget(m_searchBox, 3);
@@ -125,7 +115,6 @@ TDlgSearchItemForm2::TDlgSearchItemForm2(TDM &dm, WindowServices &services, QWid
             setCategoryTreeShown(false);
     });
 
-    m_progress->hide();
     m_grid->installEventFilter(this);
     connect(m_searchButton, &QPushButton::clicked, this, &TDlgSearchItemForm2::startSearch);
     connect(m_grid, &DataGrid::recordDoubleClicked, this, [this](int record) {
@@ -365,7 +354,7 @@ void TDlgSearchItemForm2::startSearch() {
     }
     m_highlightWords = highlightWords(text);
     m_grid->setHighlightWords(m_highlightWords);
-    setProgressVisible(true);
+    m_progress->setShown(true);
     // The offers open now are opened again in the new result, as the catalogue window does
     // after a load.
     const QString expanded = m_grid->expandedItemIds();
@@ -382,48 +371,24 @@ void TDlgSearchItemForm2::startSearch() {
     worker->ExpandedList = expanded;
     m_worker.start<TSearchReadData>(worker, [this](TSearchReadData *ended) { loadResult(ended); });
 
-    if (m_searchBox->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive) < 0)
-        m_searchBox->insertItem(0, text);
-    m_searchBox->setCurrentIndex(
-        m_searchBox->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive));
-    m_searchBox->setEditText(text);
+    rememberSearchText(m_searchBox, text);
 }
 
 void TDlgSearchItemForm2::loadResult(TSearchReadData *worker) {
     const int rows = m_grid->loadItems(worker->CatalogDataList,
                                        [this, worker] { return m_worker.isCurrent(worker); });
     if (rows > 0) {
-        m_status->hide();
-        m_statusTimer.stop();
+        m_status->hideNotice();
     } else {
-        m_status->setText(u"  По запросу: \""_s + worker->SearchString + u"\" ничего не надено"_s);
-        m_status->show();
-        m_statusTimer.start();
+        m_status->showNotice(u"  По запросу: \""_s + worker->SearchString +
+                             u"\" ничего не надено"_s);
         m_searchBox->lineEdit()->selectAll();
         if (m_searchBox->isVisible() && m_searchBox->isEnabled())
             m_searchBox->setFocus();
     }
     m_grid->expandItems(worker->ExpandedList);
-    setProgressVisible(false);
+    m_progress->setShown(false);
     emit searchFinished();
-}
-
-void TDlgSearchItemForm2::setProgressVisible(bool visible) {
-    if (visible) {
-        placeProgress();
-        m_progress->show();
-        m_progress->raise();
-        m_progress->start();
-    } else {
-        m_progress->stop();
-        m_progress->hide();
-    }
-}
-
-void TDlgSearchItemForm2::placeProgress() {
-    const QSize size = m_progress->sizeHint();
-    m_progress->setGeometry(
-        QRect(m_grid->rect().center() - QPoint(size.width() / 2, size.height() / 2), size));
 }
 
 void TDlgSearchItemForm2::placeTree() {
@@ -485,7 +450,7 @@ void TDlgSearchItemForm2::renameFocusedItem() {
 
 void TDlgSearchItemForm2::done(int result) {
     setCategoryTreeShown(false);
-    setProgressVisible(false);
+    m_progress->setShown(false);
     m_worker.detach();
     if (m_dm.Connection.isOpen())
         SaveAllSettings();
@@ -514,10 +479,7 @@ bool TDlgSearchItemForm2::eventFilter(QObject *watched, QEvent *event) {
             }
         }
     } else if (watched == m_grid) {
-        if (event->type() == QEvent::Resize) {
-            placeProgress();
-        } else if (event->type() == QEvent::KeyPress &&
-                   isEnterKey(static_cast<QKeyEvent *>(event))) {
+        if (event->type() == QEvent::KeyPress && isEnterKey(static_cast<QKeyEvent *>(event))) {
             chooseFocusedItem();
             return true;
         }

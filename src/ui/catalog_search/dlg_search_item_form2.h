@@ -6,6 +6,7 @@
 // the catalogue's two-level grid. The item chosen (double click, Enter) goes to the receiver
 // when the dialog closes.
 
+#include "widgets/search_box_parts.h"
 #include "widgets/worker_slot.h"
 
 #include <QDialog>
@@ -59,7 +60,7 @@ public:
     QComboBox *categoryBox() const;
     CategoryTree *categoryTree() const { return m_tree; }
     QLabel *statusPanel() const { return m_status; }
-    QTimer &statusTimer() { return m_statusTimer; }
+    QTimer &statusTimer() { return m_status->timer(); }
     BusyPicture *progressPicture() const { return m_progress; }
     QMenu *itemsMenu() const { return m_itemsMenu; }
     QMenu *offersMenu() const { return m_offersMenu; }
@@ -97,8 +98,6 @@ protected:
 private:
     void buildMenus();
     void loadResult(TSearchReadData *worker);
-    void setProgressVisible(bool visible);
-    void placeProgress();
     void placeTree();
     void setCategory(int id, const QString &pathText);
     void chooseFocusedItem();
@@ -111,10 +110,9 @@ private:
     QPushButton *m_searchButton;
     CategoryBox *m_categoryBox;
     CategoryTree *m_tree;
-    QLabel *m_status;
+    NoticeStrip *m_status;
     CatalogGrid *m_grid;
-    BusyPicture *m_progress;
-    QTimer m_statusTimer;
+    CentredBusyPicture *m_progress;
     WorkerSlot m_worker;
     QStringList m_highlightWords;
     int m_categoryId = 0;

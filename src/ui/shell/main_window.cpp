@@ -248,8 +248,9 @@ void TVexloFormMain::createMenus() {
             &TVexloFormMain::cmdAskQuestion);
 
     m_menuDiagnostics = bar->addMenu(u"Диагностика"_s);
-    addPendingCommand(m_menuDiagnostics, u"Производительность поиска по прайсам"_s,
-                      "actSearchPerformance");
+    addWindowCommand(m_menuDiagnostics, u"Производительность поиска по прайсам"_s,
+                     "actSearchPerformance", FormType::SearchPerformance,
+                     [this] { m_windows->open(FormType::SearchPerformance); });
     addHiddenCommand(m_menuDiagnostics, u"Производительность поиска по каталогу"_s,
                      "actCatalogSearchPerformance");
 
@@ -587,6 +588,10 @@ QTabWidget *TVexloFormMain::tabs() const {
 int TVexloFormMain::addTabWindow(QWidget *window, const QString &caption) {
     WaitCursor wait;
     return m_windows->dock(window, caption);
+}
+
+void TVexloFormMain::setDiagnosticsVisible(bool visible) {
+    m_menuDiagnostics->menuAction()->setVisible(visible);
 }
 
 bool TVexloFormMain::closeTab(int index) {

@@ -106,6 +106,8 @@ public:
     // The menus that update mode disables, in menu order.
     const std::array<QMenu *, 7> &dataMenus() const { return m_dataMenus; }
     QMenu *diagnosticsMenu() const { return m_menuDiagnostics; }
+    // The "Диагностика" menu is hidden unless the program was started for diagnostics.
+    void setDiagnosticsVisible(bool visible);
 
     // Status bar ------------------------------------------------------------------------------
     enum { StatusPanelCount = 4 };

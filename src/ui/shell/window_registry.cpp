@@ -3,6 +3,8 @@
 #include "form_news.h"
 
 #include "catalog/form_catalog2.h"
+#include "search/form_prices_search2.h"
+#include "search/form_search_performance_test.h"
 
 using namespace Qt::StringLiterals;
 
@@ -49,8 +51,18 @@ WindowRegistry programWindowKinds(TDM &dm, WindowServices *services) {
     r.add(K::row(type(FormType::Catalog), u"Каталог"_s, K::Saved | K::CaptionSaved,
                  std::move(catalog)));
     r.add(K::row(type(FormType::Prices), u"Прайсы"_s, K::Saved | K::CaptionSaved));
+    K::Create pricesSearch;
+    K::Create searchPerformance;
+    if (services) {
+        pricesSearch = [&dm, services](const WindowArgs &) -> QWidget * {
+            return new TFormPricesSearch2(dm, *services);
+        };
+        searchPerformance = [&dm, services](const WindowArgs &) -> QWidget * {
+            return new TFormSearchPerfomanceTest(dm, *services);
+        };
+    }
     r.add(K::row(type(FormType::PricesSearch), u"Поиск в прайс листах"_s,
-                 K::Saved | K::CaptionSaved));
+                 K::Saved | K::CaptionSaved, std::move(pricesSearch)));
     // The caption, "Спецификация: " + its name + " от " + its creation date, comes from the
     // window.
     r.add(K::row(type(FormType::Config), QString(), K::Saved | K::CaptionSaved));
@@ -58,6 +70,8 @@ WindowRegistry programWindowKinds(TDM &dm, WindowServices *services) {
     r.add(K::row(type(FormType::PriceRules), u"Правила рассчета цены"_s, K::Single));
     r.add(K::row(type(FormType::News), u"Новости"_s, K::Saved | K::Single,
                  [&dm](const WindowArgs &) -> QWidget * { return new TFormNews(dm); }));
+    r.add(K::row(type(FormType::SearchPerformance), u"Производительность поиска в прайсах"_s, 0,
+                 std::move(searchPerformance)));
     return r;
 }
 

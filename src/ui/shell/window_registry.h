@@ -84,6 +84,7 @@ inline constexpr auto Config = u"TFormConfig";
 inline constexpr auto ExportPrice = u"TFormExportPrice";
 inline constexpr auto PriceRules = u"TFormPriceRules";
 inline constexpr auto News = u"TFormNews";
+inline constexpr auto SearchPerformance = u"TFormSearchPerfomanceTest";
 } // namespace FormType
 
 // The program's table of window kinds. The windows are built with `dm` and `services` (the

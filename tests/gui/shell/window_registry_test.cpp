@@ -89,7 +89,7 @@ QAction *action(QWidget &window, const QString &name) {
 class WindowRegistryTest : public QObject {
     Q_OBJECT
 private slots:
-    void programTableHoldsTheSevenKinds_data() {
+    void programTableHoldsTheEightKinds_data() {
         QTest::addColumn<QString>("formType");
         QTest::addColumn<QString>("caption");
         QTest::addColumn<bool>("saved");
@@ -109,8 +109,11 @@ private slots:
         QTest::newRow("price rules") << u"TFormPriceRules"_s << u"Правила рассчета цены"_s << false
                                      << false << true << false;
         QTest::newRow("news") << u"TFormNews"_s << u"Новости"_s << true << false << true << true;
+        QTest::newRow("search performance")
+            << u"TFormSearchPerfomanceTest"_s << u"Производительность поиска в прайсах"_s << false
+            << false << false << false;
     }
-    void programTableHoldsTheSevenKinds() {
+    void programTableHoldsTheEightKinds() {
         QFETCH(QString, formType);
         QFETCH(QString, caption);
         QFETCH(bool, saved);
@@ -119,7 +122,7 @@ private slots:
         QFETCH(bool, built);
         DataModuleFixture f;
         const WindowRegistry r = programWindowKinds(*f.dm);
-        QCOMPARE(int(r.kinds().size()), 7);
+        QCOMPARE(int(r.kinds().size()), 8);
         const WindowKind *kind = r.find(formType);
         QVERIFY(kind);
         QCOMPARE(kind->caption, caption);

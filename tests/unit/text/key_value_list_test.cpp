@@ -45,3 +45,26 @@ TEST(KeyValueList, WritesBooleansAsMinusOneAndZeroAndKeepsOrder) {
     kv.remove(u"B");
     EXPECT_FALSE(kv.contains(u"B"));
 }
+
+TEST(KeyValueList, OneBooleanItemReadAndWrittenAsTheListDoes) {
+    const struct {
+        QString value;
+        bool fallback;
+        bool read;
+    } cases[] = {
+        {u"-1"_s, false, true}, {u"0"_s, true, false}, {u"7"_s, false, true},
+        {u"yes"_s, true, true}, {u""_s, false, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.value.toStdString());
+        EXPECT_EQ(KeyValueList::readBool(c.value, c.fallback), c.read);
+        EXPECT_EQ(KeyValueList::parse(u"K:"_s + c.value).boolValue(u"K", c.fallback), c.read);
+    }
+    KeyValueList list;
+    list.setBool(u"WW"_s, true);
+    list.setBool(u"ED"_s, false);
+    EXPECT_EQ(list.toString(), KeyValueList::boolItem(u"WW"_s, true) + u","_s +
+                                   KeyValueList::boolItem(u"ED"_s, false));
+    EXPECT_EQ(KeyValueList::boolItem(u"WW"_s, true), u"WW:-1"_s);
+    EXPECT_EQ(KeyValueList::boolItem(u"ED"_s, false), u"ED:0"_s);
+}
