@@ -243,6 +243,13 @@ int DataGrid::addColumn(const QString &name, const QString &caption, GridValueTy
     return index;
 }
 
+void DataGrid::clearColumns() {
+    resetRecords(0);
+    m_model->columns() = GridColumns();
+    m_model->resetDataColumns();
+    applyColumns();
+}
+
 GridColumns &DataGrid::columns() {
     return m_model->columns();
 }

@@ -3,6 +3,7 @@
 #include "form_news.h"
 
 #include "catalog/form_catalog2.h"
+#include "pricelist/form_prices.h"
 
 using namespace Qt::StringLiterals;
 
@@ -48,7 +49,13 @@ WindowRegistry programWindowKinds(TDM &dm, WindowServices *services) {
         };
     r.add(K::row(type(FormType::Catalog), u"Каталог"_s, K::Saved | K::CaptionSaved,
                  std::move(catalog)));
-    r.add(K::row(type(FormType::Prices), u"Прайсы"_s, K::Saved | K::CaptionSaved));
+    K::Create prices;
+    if (services)
+        prices = [&dm, services](const WindowArgs &args) -> QWidget * {
+            return new TFormPrices(dm, *services, args.key.toInt());
+        };
+    r.add(
+        K::row(type(FormType::Prices), u"Прайсы"_s, K::Saved | K::CaptionSaved, std::move(prices)));
     r.add(K::row(type(FormType::PricesSearch), u"Поиск в прайс листах"_s,
                  K::Saved | K::CaptionSaved));
     // The caption, "Спецификация: " + its name + " от " + its creation date, comes from the
