@@ -14,6 +14,7 @@
 #include "pricelist/price_format.h"
 #include "pricelist/price_list_tree.h"
 #include "settings/dialog_test_support.h"
+#include "shell/main_window.h"
 #include "shell/window_registry.h"
 #include "shell/window_services.h"
 #include "specs/spec_menus.h"
@@ -22,6 +23,7 @@
 
 #include <httplib.h>
 
+#include <QAction>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
@@ -159,6 +161,11 @@ private:
         QSignalSpy shown(&w, &TFormPrices::fileShown);
         w.SelectPriceList(fileId);
         return shown.wait(20000) && shown.last().at(0).toInt() == fileId;
+    }
+    // Drops the test's own viewer and tabs, for a test that uses the main window.
+    void cleanupWindows() {
+        m_tabs.reset();
+        m_window = nullptr;
     }
     QString storedWidths(qint64 formatId) {
         Statement st = dm().Connection.prepare(u"select FIELDWIDTH from zx_pv where ID = ?"_s);
@@ -556,6 +563,41 @@ private slots:
         QVERIFY(!cols[0].visible && !cols[1].visible);
         QCOMPARE(cols[3].caption, u" "_s);
         QCOMPARE(requestsFor("210"), 0); // opening nodes downloads nothing
+    }
+
+    void mainWindowOpensTheViewerAtAPosition() {
+        cleanupWindows();
+        TVexloFormMain w(dm());
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QAction *command = w.findChild<QAction *>(u"actPrices"_s);
+        QVERIFY(command && command->isEnabled());
+        command->trigger();
+        QCOMPARE(w.tabs()->count(), 1);
+        QVERIFY(qobject_cast<TFormPrices *>(w.tabs()->widget(0)));
+        QCOMPARE(w.tabs()->tabText(0), u"Прайсы"_s);
+
+        // No viewer shows file 100: a new one opens, downloads it and focuses the position.
+        auto *viewer = qobject_cast<TFormPrices *>(w.OpenPriceForm(100, 502));
+        QVERIFY(viewer);
+        QCOMPARE(w.tabs()->count(), 2);
+        QSignalSpy shown(viewer, &TFormPrices::fileShown);
+        QVERIFY(shown.wait(20000));
+        QCOMPARE(
+            viewer->grid()->data().integer(viewer->grid()->focusedRecord(), TFormPrices::col_PST),
+            502);
+        QCOMPARE(w.tabs()->tabText(w.tabs()->indexOf(viewer)),
+                 u"Прайс: Альфа опт от "_s + priceFileDateText(45000.0));
+
+        // The viewer of file 100 is found again: only the focus moves.
+        w.tabs()->setCurrentIndex(0);
+        QCOMPARE(w.OpenPriceForm(100, 501), viewer);
+        QCOMPARE(w.tabs()->currentWidget(), viewer);
+        QCOMPARE(w.tabs()->count(), 2);
+        QCOMPARE(
+            viewer->grid()->data().integer(viewer->grid()->focusedRecord(), TFormPrices::col_PST),
+            501);
+        QCOMPARE(requestsFor("100"), 1);
     }
 
     void registeredAsAProgramWindow() {
