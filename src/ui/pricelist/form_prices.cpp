@@ -219,6 +219,14 @@ void TFormPrices::ensureTreeFilled() {
     } catch (const DbError &) {
         // An unreadable database shows an empty tree.
     }
+    m_selectionAttached = true;
+    applyTreeState();
+}
+
+void TFormPrices::applyTreeState() {
+    if (!m_treeFilled)
+        return;
+    m_selectionAttached = false;
     SetExpandedSupplierTreeList(ExpandedSuppliersTreeList);
     SetExpandedPricesTreeList(ExpandedPricesTreeList);
     if (SelectedTreeItemId > 0) {
@@ -681,13 +689,14 @@ void TFormPrices::saveState(IniSection &section) const {
 }
 
 bool TFormPrices::restoreState(const IniSection &section) {
-    // The tree comes at the first showing with these; the shown file is the one saved, so
-    // that selecting its node does not download it again.
+    // The tree takes these at its first filling; the shown file is the one saved, so that
+    // selecting its node does not download it again.
     ExpandedSuppliersTreeList = section.value(u"Tree_ExpandedSuppliers");
     ExpandedPricesTreeList = section.value(u"Tree_ExpandedPrices");
     SelectedTreeItemType = int(section.intValue(u"SelectedTreeType", 0));
     SelectedTreeItemId = int(section.intValue(u"SelectedTreeId", 0));
     m_shownFile = int(section.intValue(u"FormTag", 0));
+    applyTreeState(); // a tree filled already (the tab was shown) takes them now
     SetColumnsList(section.value(u"Grid_Cols"));
     m_grid->loadLayout(section.value(u"Grid_Layout"));
     m_grid->loadData(section.value(u"Grid_Data"));

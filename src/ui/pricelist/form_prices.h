@@ -125,6 +125,9 @@ private:
     void buildMenu();
     void applySettings();
     void ensureTreeFilled();
+    // Expands the nodes of the two lists and selects SelectedTreeItemType/Id, silently; only
+    // once the tree is filled.
+    void applyTreeState();
     void fillNode(QTreeWidgetItem *node);
     void expandNode(QTreeWidgetItem *node);
     void onCurrentNodeChanged(QTreeWidgetItem *node);

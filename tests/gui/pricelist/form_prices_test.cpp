@@ -14,12 +14,14 @@
 #include "pricelist/price_format.h"
 #include "pricelist/price_list_tree.h"
 #include "settings/dialog_test_support.h"
+#include "shell/ini_section.h"
 #include "shell/main_window.h"
 #include "shell/window_registry.h"
 #include "shell/window_services.h"
 #include "specs/spec_menus.h"
 #include "test_http_server.h"
 #include "text/cp1251.h"
+#include "text/ini_file.h"
 
 #include <httplib.h>
 
@@ -563,6 +565,36 @@ private slots:
         QVERIFY(!cols[0].visible && !cols[1].visible);
         QCOMPARE(cols[3].caption, u" "_s);
         QCOMPARE(requestsFor("210"), 0); // opening nodes downloads nothing
+    }
+
+    void savedWindowComesBackWithoutADownload() {
+        m_tabs->show();
+        QVERIFY(showFile(window(), 200));
+        grid().setFocusedRecord(2);
+        IniFile file;
+        IniSection section(file, u"Form0"_s);
+        window().saveState(section);
+        QCOMPARE(section.intValue(u"FormTag"), 200);
+        QCOMPARE(section.intValue(u"SelectedTreeType"), int(PriceTreeNode::PriceFile));
+        QCOMPARE(section.intValue(u"SelectedTreeId"), 200);
+        QCOMPARE(section.value(u"Tree_ExpandedSuppliers"), u"2"_s);
+        QCOMPARE(section.value(u"Tree_ExpandedPrices"), u"20"_s);
+        QCOMPARE(section.value(u"Grid_Cols"), window().GetColumnsList());
+        QCOMPARE(section.intValue(u"Grid_FocusedId"), 2);
+
+        TFormPrices *w = openWindow(0, false);
+        QVERIFY(w->restoreState(IniSection(std::as_const(file), u"Form0"_s)));
+        m_tabs->setCurrentWidget(w);
+        QVERIFY(QTest::qWaitFor([w] { return w->tree()->topLevelItemCount() == 3; }, 5000));
+        QCOMPARE(w->shownFileId(), 200);
+        QCOMPARE(w->windowKey().toInt(), 200);
+        QCOMPARE(w->tree()->currentItem()->data(0, TFormPrices::IdRole).toInt(), 200);
+        QCOMPARE(w->grid()->recordCount(), 3);
+        QCOMPARE(w->grid()->displayText(2, 3, false), u"Ёлка"_s);
+        QCOMPARE(w->grid()->focusedRecord(), 2);
+        QCOMPARE(w->grid()->columns()[3].caption, u" "_s);
+        QVERIFY(!w->isDownloading());
+        QCOMPARE(requestsFor("200"), 1);
     }
 
     void mainWindowOpensTheViewerAtAPosition() {
