@@ -148,6 +148,9 @@ TFormPrices::TFormPrices(TDM &dm, WindowServices &services, int openFileId, QWid
     connect(m_tree, &QTreeWidget::itemExpanded, this, &TFormPrices::expandNode);
     connect(m_tree, &QTreeWidget::currentItemChanged, this,
             [this](QTreeWidgetItem *current) { onCurrentNodeChanged(current); });
+    // A click on the file that failed (no longer the shown one) asks for it again.
+    connect(m_tree, &QTreeWidget::itemClicked, this,
+            [this](QTreeWidgetItem *item) { onCurrentNodeChanged(item); });
 }
 
 TFormPrices::~TFormPrices() {

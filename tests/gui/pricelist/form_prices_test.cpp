@@ -423,6 +423,14 @@ private slots:
         window().SelectPriceList(210);
         QVERIFY(failed.wait(20000));
         QCOMPARE(requestsFor("210"), 4);
+        // And so is a click on its node, which stays the tree's current one.
+        QTreeWidget *tree = window().tree();
+        QTreeWidgetItem *node = tree->currentItem();
+        QCOMPARE(node->data(0, TFormPrices::IdRole).toInt(), 210);
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {},
+                          tree->visualItemRect(node).center());
+        QVERIFY(failed.wait(20000));
+        QCOMPARE(requestsFor("210"), 6);
     }
 
     void dataThatDoesNotInflateSaysSo() {
