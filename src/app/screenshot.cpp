@@ -2,6 +2,7 @@
 
 #include "screenshot_catalog.h"
 #include "screenshot_grid.h"
+#include "screenshot_viewer.h"
 
 #include "db/tdm.h"
 #include "shell/form_news.h"
@@ -117,6 +118,10 @@ bool scheduleScreenshot(const QString &request, TVexloFormMain &window, TDM &dm)
         scheduleCatalogSearchScreenshot(window, dm, path, u"жесткий диск SATA"_s);
         return true;
     }
+    if (name == u"viewer") {
+        scheduleViewerScreenshot(window, dm, path);
+        return true;
+    }
     if (name == u"stop-update") {
         // Closing the window while a first full update works: the question whether to stop.
         QObject::connect(&window, &TVexloFormMain::firstShowingDone, &window, [&window, &dm, path] {
@@ -143,7 +148,7 @@ bool scheduleScreenshot(const QString &request, TVexloFormMain &window, TDM &dm)
     std::fprintf(
         stderr,
         "screenshot: unknown view \"%s\" (known: main, update, stop-update, grid, catalog, "
-        "catalog-search, proxy, internal-rate, price-hint, optimize, ask-question)\n",
+        "catalog-search, viewer, proxy, internal-rate, price-hint, optimize, ask-question)\n",
         qPrintable(name));
     return false;
 }
