@@ -604,7 +604,13 @@ void DataGrid::setFocusedRecord(int record, bool selectIt) {
     const int row = m_model->rowOfRecord(record);
     if (row < 0)
         return;
-    const QModelIndex index = m_model->index(row, std::max(currentIndex().column(), 0));
+    // A hidden column's cell cannot be scrolled to: the first shown column serves then.
+    int column = currentIndex().column();
+    if (column < 0 || isColumnHidden(column)) {
+        const std::vector<int> visible = m_model->columns().visibleInOrder();
+        column = visible.empty() ? 0 : visible.front();
+    }
+    const QModelIndex index = m_model->index(row, column);
     selectionModel()->setCurrentIndex(index, selectIt ? QItemSelectionModel::ClearAndSelect |
                                                             QItemSelectionModel::Rows
                                                       : QItemSelectionModel::NoUpdate);

@@ -363,6 +363,22 @@ private slots:
         QCOMPARE(grid().data().integer(grid().focusedRecord(), TFormPrices::col_PST), 7);
     }
 
+    void focusedLineIsScrolledIntoView() {
+        QByteArray text;
+        for (int i = 1; i <= 600; ++i)
+            text += QByteArray::number(i) + ',' + QByteArray::number(i == 500 ? 602 : 0) + ",line" +
+                    QByteArray::number(i) + "\r\n";
+        m_bodies["101"] = zlibBody(text);
+        m_tabs->show();
+        QVERIFY(showFile(window(), 100));
+        QSignalSpy shown(&window(), &TFormPrices::fileShown);
+        window().FindAndSelectItem(101, 602);
+        QVERIFY(shown.wait(20000));
+        QCOMPARE(grid().focusedRecord(), 499);
+        const QRect line = grid().visualRect(grid().currentIndex());
+        QVERIFY2(grid().viewport()->rect().intersects(line), "the focused line is out of view");
+    }
+
     void newViewerOpenedAtAPosition() {
         // As the main window opens one for a file: built for it, then asked for the position,
         // before it was ever shown.
