@@ -510,14 +510,19 @@ void TFormPrices::downloadFinished(TServicePriceListDownloadThread *worker) {
 
     std::optional<PriceFileFacts> facts;
     std::optional<PriceFormat> format;
+    // The widths the user left for the format shown so far go back to its record; a file of
+    // the same format keeps them on screen. A database that takes no writes just now (an
+    // update run holds it) loses them, not the file.
+    if (m_shownFormat != 0) {
+        try {
+            storeFieldWidths(m_dm.Connection, m_shownFormat, dataColumnWidths());
+        } catch (const DbError &) {
+        }
+    }
     try {
         facts = priceFileFacts(m_dm.Connection, fileId);
         if (facts)
             format = priceFormat(m_dm.Connection, facts->PVID);
-        // The widths the user left for the format shown so far go back to its record; a file
-        // of the same format keeps them on screen.
-        if (m_shownFormat != 0)
-            storeFieldWidths(m_dm.Connection, m_shownFormat, dataColumnWidths());
     } catch (const DbError &e) {
         m_shownFile = 0;
         setTabCaption(this, u"Прайсы"_s);
