@@ -519,6 +519,27 @@ private slots:
         QCOMPARE(window().focusedLineText(), u"DDR4\tПамять 8 ГБ\t1500"_s);
     }
 
+    void selectedPositionsGoToASpecification() {
+        CatalogBuilder(dm().Connection).spec({.id = 7, .name = u"Офис"_s, .created = 45000});
+        m_tabs->show();
+        QVERIFY(showFile(window(), 100));
+        grid().selectRecords({0, 1, 2}); // the section title and positions 501, 502
+        window().specMenus()->rebuild();
+        QAction *entry = nullptr;
+        for (QAction *a : window().specMenus()->addMenu()->actions()) {
+            if (a->data().toLongLong() == 7)
+                entry = a;
+        }
+        QVERIFY(entry);
+        entry->trigger();
+        Statement st = dm().Connection.prepare(
+            u"select PITEMID from cfg_item where CFGID = 7 order by ORDERNO"_s);
+        QList<qint64> rows;
+        while (st.step())
+            rows << st.columnInt64(0);
+        QCOMPARE(rows, (QList<qint64>{-501, -502})); // positions are stored negated
+    }
+
     void wholeWordAtTheStartOfACell() {
         m_tabs->show();
         QVERIFY(showFile(window(), 100));
