@@ -3,6 +3,7 @@
 #include "screenshot_catalog.h"
 #include "screenshot_grid.h"
 #include "screenshot_search.h"
+#include "screenshot_viewer.h"
 
 #include "db/tdm.h"
 #include "shell/form_news.h"
@@ -123,6 +124,10 @@ bool scheduleScreenshot(const QString &request, TVexloFormMain &window, TDM &dm)
         scheduleSearchScreenshot(window, path, u"жесткий диск"_s);
         return true;
     }
+    if (name == u"viewer") {
+        scheduleViewerScreenshot(window, dm, path);
+        return true;
+    }
     if (name == u"stop-update") {
         // Closing the window while a first full update works: the question whether to stop.
         QObject::connect(&window, &TVexloFormMain::firstShowingDone, &window, [&window, &dm, path] {
@@ -149,7 +154,8 @@ bool scheduleScreenshot(const QString &request, TVexloFormMain &window, TDM &dm)
     std::fprintf(
         stderr,
         "screenshot: unknown view \"%s\" (known: main, update, stop-update, grid, catalog, "
-        "catalog-search, search, proxy, internal-rate, price-hint, optimize, ask-question)\n",
+        "catalog-search, viewer, search, viewer, proxy, internal-rate, price-hint, optimize, "
+        "ask-question)\n",
         qPrintable(name));
     return false;
 }

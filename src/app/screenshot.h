@@ -3,7 +3,8 @@
 // opens the view NAME names, waits until it has something to show, saves the main window as
 // a PNG at PATH and quits. Names: "main" (the window with the news tab), "update" (an update
 // run, taken when the run has ended and its status list is complete), "grid" (a price search
-// in a data grid, sorted and filtered, saved alone), and the dialogs of the
+// in a data grid, sorted and filtered, saved alone), "viewer" (a price file opened at a
+// position), and the dialogs of the
 // menu commands, saved alone: "proxy", "internal-rate", "price-hint", "optimize" (the message
 // after optimizing the database).
 

@@ -183,14 +183,22 @@ TEST(ServerServices, PriceFilesHoldTheirPublishedLines) {
         QStringList lines = fromCp1251(text).split(QStringLiteral("\r\n"));
         EXPECT_TRUE(lines.takeLast().isEmpty());
         int comments = 0;
+        int commentsAmidLines = 0;
+        int shortTitles = 0;
+        bool cyrillic = false;
         QSet<int> positions;
         int expectedLine = 1;
         for (const QString &line : lines) {
+            for (QChar c : line)
+                cyrillic = cyrillic || (c >= QChar(0x0410) && c <= QChar(0x044F));
             if (line.startsWith(QStringLiteral("#####"))) {
                 ++comments;
+                commentsAmidLines += expectedLine > 1;
                 continue;
             }
             const QStringList cells = parseCommaList(line);
+            if (cells.value(1).toInt() <= 0 && cells.size() < 2 + files.columnInt(3))
+                ++shortTitles;
             EXPECT_EQ(cells.value(0).toInt(), expectedLine++);
             // Position lines fill every column; section titles may stop early.
             const qsizetype columns = 2 + files.columnInt(3);
@@ -205,6 +213,13 @@ TEST(ServerServices, PriceFilesHoldTheirPublishedLines) {
                 break; // one bad line of a file is enough to see the fault
         }
         EXPECT_GE(comments, 1);
+        // What the viewer must cope with is all there: notes between the lines, section titles
+        // that are no position and stop before the last column, Cyrillic in Windows-1251.
+        if (expectedLine > 1) {
+            EXPECT_GE(commentsAmidLines, 1);
+            EXPECT_GE(shortTitles, 1);
+            EXPECT_TRUE(cyrillic);
+        }
         EXPECT_EQ(
             expectedLine - 1,
             queryInt(

@@ -277,6 +277,44 @@ TEST_F(NetworkWorkersTest, PriceFileArrivesWhole) {
     EXPECT_EQ(percents.back(), 100);
 }
 
+TEST_F(NetworkWorkersTest, PriceFileFailureSaysWhy) {
+    // Both tries answered with an error status, and a port nobody listens on: the reason names
+    // what the client saw, for the viewer to show.
+    server.setHandler([](const httplib::Request &, httplib::Response &res, int) {
+        res.status = 500;
+        res.set_content("broken", "text/plain");
+    });
+    const struct {
+        const char *name;
+        QString url;
+        QString reasonPart;
+    } cases[] = {
+        {"an error status", server.baseUrl(), u"500"_s},
+        {"a closed port", u"http://127.0.0.1:"_s + QString::number(test::closedPort()),
+         u"onnect"_s},
+    };
+    for (const auto &c : cases) {
+        auto *worker = new TServicePriceListDownloadThread;
+        worker->ServerUrl = c.url;
+        QString error = u"<none>"_s;
+        QString reason;
+        QByteArray outp;
+        QObject::connect(worker, &TCustomThreadClass::terminated, [&](TCustomThreadClass *w) {
+            auto *d = static_cast<TServicePriceListDownloadThread *>(w);
+            error = d->ErrorOccured;
+            reason = d->ErrorReason;
+            outp = d->Outp;
+        });
+        worker->start();
+        ASSERT_TRUE(test::waitUntil([&] { return error != u"<none>"_s; }, kEventCeilingMs))
+            << c.name;
+        EXPECT_EQ(error, u"Связи нет"_s) << c.name;
+        EXPECT_TRUE(reason.contains(c.reasonPart)) << c.name << ": " << reason.toStdString();
+        EXPECT_TRUE(outp.isEmpty()) << c.name << ": an error page is no price file";
+    }
+    EXPECT_EQ(server.requestCount(), 2u) << "two tries at the answering server";
+}
+
 TEST_F(NetworkWorkersTest, PriceFileFailuresAndStop) {
     auto run = [](TServicePriceListDownloadThread *worker, bool stopAfterStart) {
         QString error = u"<none>"_s;

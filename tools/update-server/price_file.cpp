@@ -99,6 +99,11 @@ std::optional<QByteArray> priceFileText(SqliteConnection &db, int fileId) {
         u"SELECT LINENO, PITEMID, CELLS FROM pub_fileline WHERE FILEID = ? ORDER BY LINENO"_s);
     lines.bind(1, fileId);
     while (lines.step()) {
+        // Every section opens with a note of its own, as suppliers' exports mark their parts;
+        // the viewer skips such lines wherever they stand.
+        if (lines.columnInt(1) == 0)
+            out += toCp1251(u"##### раздел, строка "_s + QString::number(lines.columnInt(0)) +
+                            u"\r\n"_s);
         const QString line = QString::number(lines.columnInt(0)) + u',' +
                              QString::number(lines.columnInt(1)) + u',' + lines.columnText(2);
         out += toCp1251(line);

@@ -19,7 +19,8 @@ namespace vexlo::server {
 void publishFileLines(SqliteConnection &db, int priceId, int fileId);
 
 // The file's content before compression, Windows-1251: "#####" comment lines, then one comma
-// list per line (line number, position ID, cells). No value when the file is unknown.
+// list per line (line number, position ID, cells), each section title (position 0, fewer
+// cells than columns) after a "#####" note of its own. No value when the file is unknown.
 std::optional<QByteArray> priceFileText(SqliteConnection &db, int fileId);
 
 // The same, zlib-compressed as served.

@@ -12,12 +12,13 @@ namespace vexlo {
 
 namespace {
 
-qint64 readNumber(const QStringList &fields, qsizetype index) {
+// A missing field is 0; an unreadable one is `unreadable`.
+qint64 readNumber(const QStringList &fields, qsizetype index, qint64 unreadable) {
     if (index >= fields.size())
         return 0;
     bool ok = false;
     const qint64 value = fields[index].toLongLong(&ok);
-    return ok ? value : 0;
+    return ok ? value : unreadable;
 }
 
 QString decodeWith(QStringDecoder::Encoding encoding, QByteArrayView bytes) {
@@ -52,7 +53,7 @@ std::vector<PriceFileLine> parsePriceFileText(QStringView text, int columns) {
         if (line.startsWith(u"#####"))
             continue;
         const QStringList fields = parseCommaList(line);
-        PriceFileLine out{readNumber(fields, 0), readNumber(fields, 1),
+        PriceFileLine out{readNumber(fields, 0, 0), readNumber(fields, 1, 1),
                           fields.size() > 2 ? fields.sliced(2) : QStringList()};
         out.Cells.resize(columns);
         lines.push_back(std::move(out));

@@ -94,6 +94,7 @@ void TThreadReport::execute() {
 
 void TServicePriceListDownloadThread::execute() {
     ErrorOccured.clear();
+    ErrorReason.clear();
     try {
         const RequestHooks hooks = reportingHooks(DownloadProgress::PercentOnly, true);
         const QString url =
@@ -102,12 +103,18 @@ void TServicePriceListDownloadThread::execute() {
         RequestOutcome r = performRequest(RequestKind::PriceFile, url, Proxy, hooks);
         if (r.ok)
             Outp = std::move(r.body);
-        else
+        else {
             ErrorOccured = u"Связи нет"_s;
+            ErrorReason = r.lastError;
+        }
         if (stopRequested()) {
             ErrorOccured = u"Terminated"_s;
+            ErrorReason.clear();
             Outp = QByteArray();
         }
+    } catch (const std::exception &e) {
+        ErrorOccured = u"Error"_s;
+        ErrorReason = QString::fromLocal8Bit(e.what());
     } catch (...) {
         ErrorOccured = u"Error"_s;
     }

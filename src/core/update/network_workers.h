@@ -71,7 +71,8 @@ protected:
 };
 
 // One price file into Outp. ErrorOccured is empty on success, else "Связи нет",
-// "Terminated" (Outp released) or "Error".
+// "Terminated" (Outp released) or "Error"; ErrorReason then says what went wrong in the
+// client's words (the HTTP status, a refused connection), empty after a stop.
 class TServicePriceListDownloadThread : public TCustomThreadClass {
     Q_OBJECT
 public:
@@ -82,6 +83,7 @@ public:
     ProxySettings Proxy;
     QByteArray Outp;
     QString ErrorOccured;
+    QString ErrorReason;
 
 protected:
     void execute() override;

@@ -243,6 +243,13 @@ int DataGrid::addColumn(const QString &name, const QString &caption, GridValueTy
     return index;
 }
 
+void DataGrid::clearColumns() {
+    resetRecords(0);
+    m_model->columns() = GridColumns();
+    m_model->resetDataColumns();
+    applyColumns();
+}
+
 GridColumns &DataGrid::columns() {
     return m_model->columns();
 }
@@ -597,7 +604,13 @@ void DataGrid::setFocusedRecord(int record, bool selectIt) {
     const int row = m_model->rowOfRecord(record);
     if (row < 0)
         return;
-    const QModelIndex index = m_model->index(row, std::max(currentIndex().column(), 0));
+    // A hidden column's cell cannot be scrolled to: the first shown column serves then.
+    int column = currentIndex().column();
+    if (column < 0 || isColumnHidden(column)) {
+        const std::vector<int> visible = m_model->columns().visibleInOrder();
+        column = visible.empty() ? 0 : visible.front();
+    }
+    const QModelIndex index = m_model->index(row, column);
     selectionModel()->setCurrentIndex(index, selectIt ? QItemSelectionModel::ClearAndSelect |
                                                             QItemSelectionModel::Rows
                                                       : QItemSelectionModel::NoUpdate);

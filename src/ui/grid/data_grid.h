@@ -40,6 +40,8 @@ public:
     // Columns. Declaring a column drops the records (columns come before data); callbacks and
     // flags may be set on column() at any time, followed by applyColumns().
     int addColumn(const QString &name, const QString &caption, GridValueType type);
+    // Drops every column with the records, for a window whose columns follow what it shows.
+    void clearColumns();
     GridColumns &columns();
     const GridColumns &columns() const;
     GridColumn &column(int index);

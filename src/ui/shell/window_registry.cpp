@@ -3,6 +3,7 @@
 #include "form_news.h"
 
 #include "catalog/form_catalog2.h"
+#include "pricelist/form_prices.h"
 #include "search/form_prices_search2.h"
 #include "search/form_search_performance_test.h"
 
@@ -50,7 +51,13 @@ WindowRegistry programWindowKinds(TDM &dm, WindowServices *services) {
         };
     r.add(K::row(type(FormType::Catalog), u"Каталог"_s, K::Saved | K::CaptionSaved,
                  std::move(catalog)));
-    r.add(K::row(type(FormType::Prices), u"Прайсы"_s, K::Saved | K::CaptionSaved));
+    K::Create prices;
+    if (services)
+        prices = [&dm, services](const WindowArgs &args) -> QWidget * {
+            return new TFormPrices(dm, *services, args.key.toInt());
+        };
+    r.add(
+        K::row(type(FormType::Prices), u"Прайсы"_s, K::Saved | K::CaptionSaved, std::move(prices)));
     K::Create pricesSearch;
     K::Create searchPerformance;
     if (services) {
