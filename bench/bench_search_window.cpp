@@ -62,6 +62,7 @@ double workerAlone(const QString &file, const QString &text) {
     worker->SearchString = text;
     worker->SearchMode = 0;
     worker->ShowBlocked = true;
+    worker->KeepRows = true; // as the window has it
     double elapsed = 0;
     QObject::connect(worker, &TCustomThreadClass::terminated, &loop, [&] {
         elapsed = seconds(timer);
@@ -139,6 +140,9 @@ int main(int argc, char **argv) {
         dm.SetUseSearchIndex(true);
     NoServices services;
     TFormPricesSearch2 window(dm, services);
+    // The index search, as the worker alone runs it (a new window starts in the substring
+    // mode).
+    window.modeList()->setCurrentIndex(TFormPricesSearch2::IndexMode);
     window.resize(1200, 800);
     window.show();
     QApplication::processEvents();

@@ -118,13 +118,19 @@ constexpr int kItemRenameId = 7;
 // the row takes its renamed columns (-1: none).
 template <std::size_t N>
 SearchResult collect(Statement &st, const std::array<CellSource, N> &sources,
-                     const std::function<bool()> &stop, int renameId = -1) {
+                     const std::function<bool()> &stop, int renameId = -1,
+                     const RowBatches *batches = nullptr) {
     const ResultRealFormat real;
     SearchResult rows(static_cast<int>(N));
     RowReader reader(st, rows, real);
+    const bool handOver = batches && batches->take && batches->rows > 0;
     while (true) {
         if (stop && stop())
             return SearchResult(static_cast<int>(N));
+        if (handOver && rows.size() >= batches->rows) {
+            batches->take(std::move(rows));
+            rows = SearchResult(static_cast<int>(N));
+        }
         if (!st.step())
             break;
         const bool renamed = renameId >= 0 && reader.int64(renameId) > 0;
@@ -167,7 +173,7 @@ QStringList searchWords(const QString &text) {
 }
 
 SearchResult searchPositions(SqliteConnection &db, const SearchRequest &request,
-                             const std::function<bool()> &stop) {
+                             const std::function<bool()> &stop, const RowBatches *batches) {
     const QString t = request.SearchString.trimmed();
     const QString blocked = request.ShowBlocked ? u" and p.STOCK>0"_s : QString();
     if (request.SearchMode == SearchRequest::Index) {
@@ -180,7 +186,7 @@ SearchResult searchPositions(SqliteConnection &db, const SearchRequest &request,
             "where sindex_pitem match ? and p.ID is not null"_s +
             blocked);
         st.bind(1, matchText(t));
-        return collect(st, kPositionSources, stop);
+        return collect(st, kPositionSources, stop, -1, batches);
     }
 
     const QStringList words = searchWords(request.SearchString);
@@ -208,7 +214,7 @@ SearchResult searchPositions(SqliteConnection &db, const SearchRequest &request,
         perWord(condition, words.size(), u" and "_s) + blocked);
     for (int i = 0; i < words.size(); ++i)
         st.bind(i + 1, words[i]);
-    return collect(st, kPositionSources, stop);
+    return collect(st, kPositionSources, stop, -1, batches);
 }
 
 SearchResult searchCatalog(SqliteConnection &db, const SearchRequest &request,
@@ -255,13 +261,15 @@ SearchResult searchCatalog(SqliteConnection &db, const SearchRequest &request,
 void TSearchReadData::execute() {
     const SearchRequest request{SearchString, SearchMode, ShowBlocked, TreeId};
     const auto stop = [this] { return stopRequested(); };
-    CatalogDataList = readOnOwnConnection(
-        DatabaseLocation, stop,
-        [&](SqliteConnection &db) {
-            return target == Target::Positions ? searchPositions(db, request, stop)
-                                               : searchCatalog(db, request, stop);
-        },
-        &Failure);
+    const auto read = [&](SqliteConnection &db) {
+        return target == Target::Positions
+                   ? searchPositions(db, request, stop, KeepRows ? &Batches : nullptr)
+                   : searchCatalog(db, request, stop);
+    };
+    if (KeepRows)
+        Rows = readRowsOnOwnConnection(DatabaseLocation, stop, read, &Failure);
+    else
+        CatalogDataList = readOnOwnConnection(DatabaseLocation, stop, read, &Failure);
 }
 
 } // namespace vexlo

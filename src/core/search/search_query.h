@@ -65,13 +65,24 @@ struct ItemCell {
 // The words of a search text: separators , ( ) / < > { } - [ ] become blanks, then SplitSpace.
 QStringList searchWords(const QString &text);
 
+// Rows handed over while a search goes on: every time `rows` rows have been read, they are
+// moved to `take` (on the searching thread, in order) and the search goes on with an empty
+// result, so that a reader can work on them meanwhile. What the search returns is the rows after
+// the last hand-over. A search that stops or fails after a hand-over has still handed those rows
+// over: whoever takes them learns from the search's end whether they count.
+struct RowBatches {
+    qsizetype rows = 0;
+    std::function<void(SearchResult &&rows)> take;
+};
+
 // The rows found: PositionCell::Count cells for a position, ItemCell::Count for an item, in
 // the order of those enums. Integers are written in decimal, reals as resultReal writes them, texts
 // as read; a NULL is an empty cell (0 in a number's place). Rows whose position or item no longer
 // exists are never returned. `stop` is asked before each row; once it says yes the result is empty.
 // A query that cannot run (a malformed full-text query, a locked file) throws DbError.
 SearchResult searchPositions(SqliteConnection &db, const SearchRequest &request,
-                             const std::function<bool()> &stop = {});
+                             const std::function<bool()> &stop = {},
+                             const RowBatches *batches = nullptr);
 SearchResult searchCatalog(SqliteConnection &db, const SearchRequest &request,
                            const std::function<bool()> &stop = {});
 
@@ -99,6 +110,15 @@ public:
     QString ExpandedList;
     double StartExecutionDate = 0;
     QString CatalogDataList;
+    // Set before the start: the rows stay in Rows as they were read and CatalogDataList stays
+    // empty (a window that makes its grid's records from the rows themselves). Rows has no
+    // rows in every case where CatalogDataList would be empty.
+    bool KeepRows = false;
+    SearchResult Rows;
+    // With KeepRows, a price search hands its rows over in batches as it reads them (see
+    // RowBatches); Rows then holds the rows after the last batch. Set before the start; `take`
+    // runs on the worker's thread.
+    RowBatches Batches;
     ReadFailure Failure;
 
 protected:

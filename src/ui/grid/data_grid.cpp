@@ -395,9 +395,25 @@ void DataGrid::resetRecords(int count) {
     for (int r : m_model->expandedRecords())
         m_model->setExpandedFlag(r, false);
     beginUpdate();
-    m_model->data().setRecordCount(0);
+    if (m_model->data().recordCount() >= kBackgroundRecords) {
+        // The records go to another thread to be freed, as adoptData lets them go.
+        GridData fresh;
+        fresh.setColumnTypes(columns().types());
+        freeInBackground(m_model->swapData(std::move(fresh)));
+    } else {
+        m_model->data().setRecordCount(0);
+    }
     m_model->data().setRecordCount(count);
     endUpdate();
+}
+
+void DataGrid::freeInBackground(GridData old) {
+    // A quarter of a million records are three quarters of a million texts to free: not here.
+    if (old.recordCount() < kBackgroundRecords)
+        return;
+    QThread *thread = QThread::create([old = std::move(old)]() mutable { old = GridData(); });
+    connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    thread->start();
 }
 
 bool DataGrid::adoptData(GridData data) {
@@ -414,13 +430,7 @@ bool DataGrid::adoptData(GridData data) {
     m_clickedRecord = -1;
     for (int r : m_model->expandedRecords())
         m_model->setExpandedFlag(r, false);
-    GridData old = m_model->swapData(std::move(data));
-    // A quarter of a million records are three quarters of a million texts to free: not here.
-    if (old.recordCount() >= kBackgroundRecords) {
-        QThread *thread = QThread::create([old = std::move(old)]() mutable { old = GridData(); });
-        connect(thread, &QThread::finished, thread, &QObject::deleteLater);
-        thread->start();
-    }
+    freeInBackground(m_model->swapData(std::move(data)));
     refresh();
     return true;
 }

@@ -61,7 +61,8 @@ public:
     // their texts follow): the filter lists, filters, sort keys and find read texts anew.
     void refreshTexts();
     int recordCount() const;
-    // Drops every record, detail view and expanded mark, then makes `count` null records.
+    // Drops every record, detail view and expanded mark, then makes `count` null records. A
+    // large set of records is freed on another thread.
     void resetRecords(int count);
     // Drops one record with its detail view; the records after it move up by one.
     void removeRecord(int record);
@@ -198,6 +199,8 @@ private:
     // the grid was deleted while it waited: the caller returns at once.
     bool prepareTexts(const std::vector<GridTextRequest> &wanted, bool dataChanged);
     void setBusy(bool busy);
+    // Lets replaced records go: a large set is freed on a thread of its own.
+    void freeInBackground(GridData old);
     void readHeaderOrder();
     void onHeaderClicked(int logical);
     void onHeaderMenu(const QPoint &pos);

@@ -95,6 +95,30 @@ void GridData::setRecordCount(int count) {
     m_recordCount = count;
 }
 
+void GridData::appendRecords(GridData &&other) {
+    Q_ASSERT(other.columnCount() == columnCount());
+    ++m_revision;
+    for (size_t c = 0; c < m_columns.size(); ++c) {
+        Column &to = m_columns[c];
+        Column &from = other.m_columns[c];
+        Q_ASSERT(to.type == from.type);
+        switch (to.storage) {
+        case Storage::Integer:
+            to.integers.append(std::move(from.integers));
+            break;
+        case Storage::Number:
+            to.numbers.append(std::move(from.numbers));
+            break;
+        case Storage::Text:
+            to.texts.append(std::move(from.texts));
+            break;
+        }
+        to.nulls.append(std::move(from.nulls));
+    }
+    m_recordCount += other.m_recordCount;
+    other = GridData();
+}
+
 int GridData::appendRecord() {
     setRecordCount(m_recordCount + 1);
     return m_recordCount - 1;

@@ -29,6 +29,9 @@ public:
     void setRecordCount(int count);
     // Appends one null record and returns its index.
     int appendRecord();
+    // Moves the records of `other`, whose column types must be these, after the last record
+    // (records made in parts on several threads become one set).
+    void appendRecords(GridData &&other);
     void removeRecord(int record);
     void clear() { setRecordCount(0); }
 

@@ -8,6 +8,7 @@
 #include <charconv>
 #include <cmath>
 #include <memory>
+#include <thread>
 
 namespace vexlo {
 
@@ -139,19 +140,25 @@ GridData prepareGridRows(const std::vector<GridValueType> &types, const QString 
     return data;
 }
 
-GridData prepareGridRows(const std::vector<GridValueType> &types, const SearchResult &rows,
-                         const GridColumnMap &map, const std::atomic<bool> *cancelled) {
-    GridData data;
-    data.setColumnTypes(types);
-    data.setRecordCount(int(rows.size()));
+namespace {
+
+// Rows [from, to) of `rows` into records 0 onwards of `data`. A text met in the row before in
+// the same place (the price file's name of every offer of one file, an empty link) shares that
+// row's string instead of being decoded again.
+void fillRecords(GridData &data, const SearchResult &rows, int from, int to,
+                 const GridColumnMap &map, const std::atomic<bool> *cancelled) {
     // Numbers are read from the cells' bytes when they are plain, and an availability code once
     // for its eight city digits; the rest goes through the texts, as loadGridRows reads them.
     std::vector<bool> plainNumber(map.size());
     for (size_t i = 0; i < map.size(); ++i)
         plainNumber[i] = numberColumn(data, map[i].column);
-    for (int r = 0; r < int(rows.size()); ++r) {
+    std::vector<QByteArrayView> lastBytes(map.size());
+    std::vector<QString> lastText(map.size());
+    std::vector<bool> hasLast(map.size(), false);
+    for (int r = from; r < to; ++r) {
         if (cancelled && cancelled->load(std::memory_order_relaxed))
             break;
+        const int record = r - from;
         int codeCell = -1;
         qint64 code = 0;
         for (size_t i = 0; i < map.size(); ++i) {
@@ -169,16 +176,45 @@ GridData prepareGridRows(const std::vector<GridValueType> &types, const SearchRe
                 qint64 digits = code;
                 for (int k = 0; k < target.digit; ++k)
                     digits /= 10;
-                data.setInteger(r, target.column, digits % 10);
+                data.setInteger(record, target.column, digits % 10);
                 continue;
             }
             double number = 0;
-            if (plainNumber[i] && plainDecimal(bytes, number))
-                data.setNumber(r, target.column, number);
-            else
-                setCell(data, r, target, rows.cell(r, target.cell));
+            if (plainNumber[i] && plainDecimal(bytes, number)) {
+                data.setNumber(record, target.column, number);
+                continue;
+            }
+            if (!hasLast[i] || lastBytes[i] != bytes) {
+                lastText[i] = rows.cell(r, target.cell);
+                lastBytes[i] = bytes;
+                hasLast[i] = true;
+            }
+            setCell(data, record, target, lastText[i]);
         }
     }
+}
+
+} // namespace
+
+GridData prepareGridRows(const std::vector<GridValueType> &types, const SearchResult &rows,
+                         const GridColumnMap &map, const std::atomic<bool> *cancelled) {
+    const int count = int(rows.size());
+    const auto part = [&](int from, int to) {
+        GridData data;
+        data.setColumnTypes(types);
+        data.setRecordCount(to - from);
+        fillRecords(data, rows, from, to, map, cancelled);
+        return data;
+    };
+    if (count < kSplitRows)
+        return part(0, count);
+    // Both halves read the result, which nobody changes meanwhile, and write data of their own.
+    const int middle = count / 2;
+    GridData second;
+    std::thread other([&] { second = part(middle, count); });
+    GridData data = part(0, middle);
+    other.join();
+    data.appendRecords(std::move(second));
     return data;
 }
 
@@ -210,6 +246,102 @@ int loadGridRowsPrepared(DataGrid &grid, SearchResult rows, const GridColumnMap 
     return grid.adoptPrepared(
         [types = grid.columns().types(), shared, map](const std::atomic<bool> &cancelled) {
             return prepareGridRows(types, *shared, map, &cancelled);
+        },
+        stillCurrent);
+}
+
+GridRowBatches::GridRowBatches(std::vector<GridValueType> types, GridColumnMap map)
+    : m_types(std::move(types)), m_map(std::move(map)) {}
+
+GridRowBatches::~GridRowBatches() {
+    {
+        const std::lock_guard lock(m_mutex);
+        m_cancelled = true;
+        m_closed = true;
+    }
+    m_wake.notify_all();
+    if (m_converter.joinable())
+        m_converter.join();
+}
+
+void GridRowBatches::add(SearchResult &&rows) {
+    {
+        const std::lock_guard lock(m_mutex);
+        if (m_closed)
+            return;
+        m_queue.push_back({m_batches++, std::move(rows)});
+        if (!m_converter.joinable())
+            m_converter = std::thread([this] { drain(true, nullptr); });
+    }
+    m_wake.notify_one();
+}
+
+bool GridRowBatches::hasBatches() const {
+    const std::lock_guard lock(m_mutex);
+    return m_batches > 0;
+}
+
+void GridRowBatches::drain(bool waitForMore, const std::atomic<bool> *cancelled) {
+    std::unique_lock lock(m_mutex);
+    while (true) {
+        if (cancelled && cancelled->load())
+            m_cancelled = true;
+        if (m_cancelled)
+            return;
+        if (m_queue.empty()) {
+            if (!waitForMore || m_closed)
+                return;
+            m_wake.wait(lock);
+            continue;
+        }
+        Batch batch = std::move(m_queue.front());
+        m_queue.pop_front();
+        lock.unlock();
+        GridData data;
+        data.setColumnTypes(m_types);
+        data.setRecordCount(int(batch.rows.size()));
+        fillRecords(data, batch.rows, 0, int(batch.rows.size()), m_map, &m_cancelled);
+        batch.rows = SearchResult();
+        lock.lock();
+        if (m_made.size() <= size_t(batch.index))
+            m_made.resize(size_t(batch.index) + 1);
+        m_made[size_t(batch.index)] = std::move(data);
+    }
+}
+
+GridData GridRowBatches::take(SearchResult rest, const std::atomic<bool> *cancelled) {
+    int restIndex = 0;
+    {
+        const std::lock_guard lock(m_mutex);
+        m_closed = true;
+        restIndex = m_batches++;
+        m_queue.push_back({restIndex, std::move(rest)});
+    }
+    m_wake.notify_all();
+    // Both threads make what is left; the converter ends when the queue is empty.
+    drain(false, cancelled);
+    if (m_converter.joinable())
+        m_converter.join();
+    GridData all;
+    all.setColumnTypes(m_types);
+    if (m_cancelled)
+        return all;
+    for (GridData &part : m_made)
+        all.appendRecords(std::move(part));
+    m_made.clear();
+    return all;
+}
+
+int loadGridRowsPrepared(DataGrid &grid, std::shared_ptr<GridRowBatches> batches, SearchResult rest,
+                         const std::function<bool()> &stillCurrent) {
+    if (!batches->hasBatches())
+        return loadGridRowsPrepared(grid, std::move(rest), batches->map(), stillCurrent);
+    if (stillCurrent && !stillCurrent())
+        return -1;
+    auto shared = std::make_shared<SearchResult>(std::move(rest));
+    return grid.adoptPrepared(
+        [batches, shared](const std::atomic<bool> &cancelled) {
+            return batches->take(std::move(*shared), &cancelled);
         },
         stillCurrent);
 }

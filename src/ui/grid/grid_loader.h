@@ -10,7 +10,12 @@
 #include <QString>
 
 #include <atomic>
+#include <condition_variable>
+#include <deque>
 #include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 namespace vexlo {
@@ -65,10 +70,60 @@ int loadGridRowsPrepared(DataGrid &grid, const QString &commaList, const GridCol
 // records loadGridRows makes from the rows' comma list.
 GridData prepareGridRows(const std::vector<GridValueType> &types, const SearchResult &rows,
                          const GridColumnMap &map, const std::atomic<bool> *cancelled = nullptr);
+// From this many rows on, prepareGridRows makes the second half of a worker's rows on a
+// thread of its own while it makes the first.
+constexpr int kSplitRows = 20'000;
 // From this many rows on, loadGridRowsPrepared reads a worker's rows on another thread.
 constexpr qsizetype kPreparedRows = 2'000;
 // As loadGridRowsPrepared above, from the rows themselves.
 int loadGridRowsPrepared(DataGrid &grid, SearchResult rows, const GridColumnMap &map,
+                         const std::function<bool()> &stillCurrent = {});
+
+// Records made from a worker's rows while the worker still reads them: every batch the worker
+// hands over (RowBatches::take, on its thread) is made into records on a thread of this
+// object's own, and take() gives every record in order as one set. The worker and the window
+// share it; whichever lets go last ends it, and a batch not yet made is then dropped.
+class GridRowBatches {
+public:
+    GridRowBatches(std::vector<GridValueType> types, GridColumnMap map);
+    ~GridRowBatches();
+    GridRowBatches(const GridRowBatches &) = delete;
+    GridRowBatches &operator=(const GridRowBatches &) = delete;
+
+    // The worker's thread: queues `rows` behind the batches before them.
+    void add(SearchResult &&rows);
+    // Whether any batch was queued.
+    bool hasBatches() const;
+    const GridColumnMap &map() const { return m_map; }
+    // Any thread, once: the records of every batch, then those of `rest` (the rows after the
+    // last batch), in order; the calling thread makes batches too while any wait. Once
+    // `cancelled` is set, the batches not yet made stay out and the records are incomplete.
+    GridData take(SearchResult rest, const std::atomic<bool> *cancelled = nullptr);
+
+private:
+    struct Batch {
+        int index;
+        SearchResult rows;
+    };
+    // Makes queued batches until none is left; the converter thread also waits for more while
+    // the queue is open.
+    void drain(bool waitForMore, const std::atomic<bool> *cancelled);
+
+    const std::vector<GridValueType> m_types;
+    const GridColumnMap m_map;
+    mutable std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::deque<Batch> m_queue;
+    std::vector<GridData> m_made; // by batch index
+    int m_batches = 0;
+    bool m_closed = false;
+    std::atomic<bool> m_cancelled{false};
+    std::thread m_converter;
+};
+
+// The records of a search whose rows came partly in batches (`batches`, not null) and partly as
+// its result (`rest`), into the grid as loadGridRowsPrepared puts them.
+int loadGridRowsPrepared(DataGrid &grid, std::shared_ptr<GridRowBatches> batches, SearchResult rest,
                          const std::function<bool()> &stillCurrent = {});
 
 } // namespace vexlo

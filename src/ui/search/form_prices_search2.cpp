@@ -38,6 +38,9 @@ namespace {
 
 using F = TFormPricesSearch2;
 
+// Rows a search hands over at a time while it goes on.
+constexpr qsizetype kSearchBatchRows = 8192;
+
 const std::vector<int> kCityColumns{F::col_Msk, F::col_Spb, F::col_Ekb, F::col_Nvs,
                                     F::col_Rnd, F::col_Sam, F::col_Chl, F::col_Nnv};
 
@@ -268,9 +271,7 @@ void TFormPricesSearch2::startSearch() {
     m_worker.detach();
     // The rows of the last search (there may be a hundred thousand of them) are freed on
     // another thread.
-    GridData empty;
-    empty.setColumnTypes(m_grid->columns().types());
-    m_grid->adoptData(std::move(empty));
+    m_grid->resetRecords(0);
     m_highlightWords = highlightWords(text);
     m_grid->setHighlightWords(m_highlightWords);
 
@@ -281,7 +282,14 @@ void TFormPricesSearch2::startSearch() {
     worker->SearchMode = m_modeList->currentIndex();
     worker->ShowBlocked = m_showBlocked->isChecked();
     worker->StartExecutionDate = toDateValue(QDateTime::currentDateTime());
-    m_worker.start<TSearchReadData>(worker, [this](TSearchReadData *ended) { loadResult(ended); });
+    // The rows come as read, without a comma list between, and in batches while the search
+    // goes on: their records are made meanwhile.
+    worker->KeepRows = true;
+    auto batches = std::make_shared<GridRowBatches>(m_grid->columns().types(), columnMap());
+    worker->Batches.rows = kSearchBatchRows;
+    worker->Batches.take = [batches](SearchResult &&rows) { batches->add(std::move(rows)); };
+    m_worker.start<TSearchReadData>(
+        worker, [this, batches](TSearchReadData *ended) { loadResult(ended, batches); });
 
     rememberSearchText(m_searchBox, text);
 }
@@ -292,13 +300,18 @@ QString TFormPricesSearch2::failureText(const TSearchReadData &worker) const {
     return u"Поиск не выполнен: "_s + worker.Failure.reason;
 }
 
-void TFormPricesSearch2::loadResult(TSearchReadData *worker) {
+void TFormPricesSearch2::loadResult(TSearchReadData *worker,
+                                    const std::shared_ptr<GridRowBatches> &batches) {
     // A large result is read on another thread while painting and timers go on; a search
-    // started meanwhile wins, and this one then ends unseen.
+    // started meanwhile wins, and this one then ends unseen. Rows a failed search handed over
+    // before it failed do not count.
     const QPointer<TFormPricesSearch2> self(this);
     const int rows =
-        loadGridRowsPrepared(*m_grid, worker->CatalogDataList, columnMap(),
-                             [this, self, worker] { return self && m_worker.isCurrent(worker); });
+        worker->Failure.failed
+            ? 0
+            : loadGridRowsPrepared(*m_grid, batches, std::move(worker->Rows), [this, self, worker] {
+                  return self && m_worker.isCurrent(worker);
+              });
     if (!self || rows < 0 || !m_worker.isCurrent(worker))
         return;
     if (rows > 0) {

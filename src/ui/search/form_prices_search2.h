@@ -12,6 +12,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 
 class QAction;
 class QComboBox;
@@ -22,6 +23,7 @@ namespace vexlo {
 
 class CentredBusyPicture;
 class DataGrid;
+class GridRowBatches;
 class NoticeStrip;
 class SpecMenus;
 class TDM;
@@ -120,7 +122,7 @@ protected:
 private:
     void declareColumns();
     void buildMenu();
-    void loadResult(TSearchReadData *worker);
+    void loadResult(TSearchReadData *worker, const std::shared_ptr<GridRowBatches> &batches);
     QString failureText(const TSearchReadData &worker) const;
 
     TDM &m_dm;

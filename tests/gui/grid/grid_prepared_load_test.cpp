@@ -80,6 +80,18 @@ SearchResult workerRows(int rows) {
     return out;
 }
 
+// Rows [from, to) of `rows` as a result of their own, as a worker hands a batch over.
+SearchResult rowsOf(const SearchResult &rows, int from, int to) {
+    SearchResult out(rows.columnCount());
+    for (int r = from; r < to; ++r) {
+        for (int c = 0; c < rows.columnCount(); ++c) {
+            const QByteArrayView bytes = rows.cellUtf8(r, c);
+            out.appendText(bytes.data(), bytes.size());
+        }
+    }
+    return out;
+}
+
 QString smallResult(const QStringList &descrs) {
     QStringList out;
     for (int r = 0; r < descrs.size(); ++r)
@@ -155,6 +167,7 @@ private slots:
         QTest::addColumn<int>("rows");
         QTest::newRow("small") << 300;
         QTest::newRow("large") << 4000;
+        QTest::newRow("made in two halves") << kSplitRows + 1001;
     }
     void rowsKeptAsReadAreThePlainLoadersRows() {
         QFETCH(int, rows);
@@ -175,6 +188,92 @@ private slots:
         QCOMPARE(d.text(13, Vendor), QString());
         QVERIFY(!d.isNull(13, Vendor));
         QCOMPARE(d.number(7, Date), 45007.25);
+    }
+
+    // Rows handed over in batches while a worker reads, then the rest it returns: the records
+    // of the plain loader, in order, whatever the batches' sizes (from threads of their own,
+    // several waiting when the records are taken, or none but the rest).
+    void rowsInBatchesAreThePlainLoadersRows_data() {
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<int>("batch");
+        QTest::newRow("no batch") << 300 << 0;
+        QTest::newRow("small batches") << 3000 << 7;
+        QTest::newRow("even batches") << 4000 << 1000;
+        QTest::newRow("large, batches and a rest") << kSplitRows + 5000 << 4096;
+    }
+    void rowsInBatchesAreThePlainLoadersRows() {
+        QFETCH(int, rows);
+        QFETCH(int, batch);
+        SearchResult all = workerRows(rows);
+        DataGrid plain, batched;
+        declare(plain);
+        declare(batched);
+        QCOMPARE(loadGridRows(plain, all.commaList(), itemMap()), rows);
+        auto batches = std::make_shared<GridRowBatches>(batched.columns().types(), itemMap());
+        const int whole = batch > 0 ? rows / batch * batch : 0;
+        for (int from = 0; from < whole; from += batch)
+            batches->add(rowsOf(all, from, from + batch));
+        QCOMPARE(batches->hasBatches(), batch > 0);
+        QCOMPARE(loadGridRowsPrepared(batched, batches, rowsOf(all, whole, rows)), rows);
+        QCOMPARE(cells(batched), cells(plain));
+        QCOMPARE(shownIds(batched), shownIds(plain));
+    }
+
+    // Batches nobody takes (a search replaced while it ran) end with the last owner, records
+    // half made or not; a take that is no longer current leaves the grid as it was.
+    void batchesLeftOrCancelledEndCleanly() {
+        SearchResult all = workerRows(6000);
+        for (int made : {0, 1}) {
+            auto batches = std::make_shared<GridRowBatches>(
+                std::vector<GridValueType>(6, GridValueType::String), itemMap());
+            for (int from = 0; from < 6000; from += 500)
+                batches->add(rowsOf(all, from, from + 500));
+            if (made)
+                QTest::qWait(5);
+            batches.reset();
+        }
+        DataGrid grid;
+        declare(grid);
+        QCOMPARE(loadGridRows(grid, smallResult({u"a"_s, u"b"_s}), itemMap()), 2);
+        auto batches = std::make_shared<GridRowBatches>(grid.columns().types(), itemMap());
+        batches->add(rowsOf(all, 0, 3000));
+        QCOMPARE(loadGridRowsPrepared(grid, batches, rowsOf(all, 3000, 6000), [] { return false; }),
+                 -1);
+        QCOMPARE(grid.recordCount(), 2);
+    }
+
+    // Runs of one text in one place (as the offers of one price file name their file) share
+    // their string; a run that ends, one that comes back later and an empty cell amid a run
+    // are each read as they are, in either half of a large result.
+    void runsOfOneTextReadAsTheyAre() {
+        const int rows = kSplitRows * 2 + 10;
+        QStringList list;
+        QStringList vendors;
+        for (int r = 0; r < rows; ++r) {
+            const QString vendor = r % 1000 == 500  ? QString()
+                                   : r / 7 % 3 == 0 ? u"Поставщик А"_s
+                                   : r / 7 % 3 == 1 ? u"Поставщик Б"_s
+                                                    : u"Поставщик А "_s;
+            vendors << vendor;
+            list << writeCommaList(
+                {QString::number(r + 1), u"x"_s, u"1"_s, u"0"_s, vendor, u"45000"_s});
+        }
+        const QString text = writeCommaList(list);
+        SearchResult kept(6);
+        for (const QString &row : list) {
+            for (const QString &cell : parseCommaList(row)) {
+                const QByteArray bytes = cell.toUtf8();
+                kept.appendText(bytes.constData(), bytes.size());
+            }
+        }
+        DataGrid plain, fromRows;
+        declare(plain);
+        declare(fromRows);
+        QCOMPARE(loadGridRows(plain, text, itemMap()), rows);
+        QCOMPARE(loadGridRowsPrepared(fromRows, std::move(kept), itemMap()), rows);
+        QCOMPARE(cells(fromRows), cells(plain));
+        for (int r : {0, 6, 7, 14, 21, 500, kSplitRows + 5, rows - 1})
+            QCOMPARE(fromRows.data().text(r, Vendor), vendors[r]);
     }
 
     // A number cell as the workers write it in a Russian locale (a decimal comma) and the

@@ -239,6 +239,33 @@ private slots:
         QVERIFY(!window().searchRunning());
     }
 
+    // A result far larger than one batch of rows: the rows the search hands over while it
+    // reads and the rest it returns all reach the grid, each once, in both modes.
+    void aLargeResultArrivesWhole() {
+        constexpr int extra = 20'000;
+        SqliteConnection &db = dm().Connection;
+        db.exec(u"begin"_s);
+        db.exec(u"with recursive n(i) as (select 1 union all select i + 1 from n where i < 20000) "
+                "insert into zx_pitem (ID, ZXLISTID, PN, DESCR, UNIPRICE, STOCK, STATUSID, "
+                "VENDCODE) select 1000 + i, 100 + 100 * (i % 2), 'DIMM' || i, "
+                "'Модуль памяти DDR3 ' || i, i * 0.5, 2, 0, 'M-' || i from n"_s);
+        db.exec(u"insert into sindex_pitem (rowid, content) select ID, lower(PN || ' ' || DESCR) "
+                "from zx_pitem where ID > 1000"_s);
+        db.exec(u"commit"_s);
+        for (int mode : {int(F::IndexMode), int(F::SubstringMode)}) {
+            QVERIFY(search(u"модуль памяти"_s, mode));
+            const std::vector<qint64> found = ids(*window().grid());
+            QCOMPARE(int(found.size()), extra);
+            QCOMPARE(found.front(), qint64(1001));
+            QCOMPARE(found.back(), qint64(1000 + extra));
+            QVERIFY(std::adjacent_find(found.begin(), found.end()) == found.end());
+            const int r = recordOf(*window().grid(), 1000 + 12345);
+            QCOMPARE(window().grid()->data().text(r, F::col_Pn), u"DIMM12345"_s);
+            QCOMPARE(window().grid()->data().text(r, F::col_Supplier), u"Бета"_s);
+            QCOMPARE(window().grid()->data().number(r, F::col_Uniprice), 6172.5);
+        }
+    }
+
     void defaultSettingsWithoutSetting2001() {
         QVERIFY(!m_module->rawSetting(Param::PriceSearchWindowSettings));
         QCOMPARE(window().modeList()->currentIndex(), int(F::SubstringMode));

@@ -201,6 +201,43 @@ TEST_F(SearchTest, PositionRowFields) {
     EXPECT_EQ(rows.row(0), expected);
 }
 
+// Rows handed over in batches while the search reads are the rows of the same search without
+// batches, in the same order: the batches first, then what the search returns.
+TEST_F(SearchTest, RowsHandedOverInBatchesAreTheRowsOfTheSearch) {
+    const struct {
+        QString text;
+        int mode;
+        qsizetype batch;
+        int batches; // full batches handed over
+    } cases[] = {
+        {u"seagate"_s, SearchRequest::Index, 1, 2}, {u"seagate"_s, SearchRequest::Index, 2, 1},
+        {u"seagate"_s, SearchRequest::Index, 5, 0}, {u"s"_s, SearchRequest::Substring, 1, 3},
+        {u"s"_s, SearchRequest::Substring, 2, 1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text.toStdString() + " batch " + std::to_string(c.batch));
+        const SearchRequest request{c.text, c.mode, false, 0};
+        const SearchResult whole = searchPositions(db, request);
+        std::vector<SearchRow> handed;
+        int batches = 0;
+        RowBatches sink;
+        sink.rows = c.batch;
+        sink.take = [&](SearchResult &&rows) {
+            EXPECT_EQ(rows.size(), c.batch);
+            ++batches;
+            for (qsizetype r = 0; r < rows.size(); ++r)
+                handed.push_back(rows.row(r));
+        };
+        const SearchResult rest = searchPositions(db, request, {}, &sink);
+        for (qsizetype r = 0; r < rest.size(); ++r)
+            handed.push_back(rest.row(r));
+        EXPECT_EQ(batches, c.batches);
+        ASSERT_EQ(qsizetype(handed.size()), whole.size());
+        for (qsizetype r = 0; r < whole.size(); ++r)
+            EXPECT_EQ(handed[size_t(r)], whole.row(r));
+    }
+}
+
 TEST_F(SearchTest, MalformedFullTextQueryFails) {
     EXPECT_THROW(searchPositions(db, {u"\"unterminated AND"_s, SearchRequest::Index, false, 0}),
                  DbError);
