@@ -125,7 +125,8 @@ bool scheduleScreenshot(const QString &request, TVexloFormMain &window, TDM &dm)
         return true;
     }
     if (name == u"viewer") {
-        scheduleViewerScreenshot(window, dm, path);
+        // The same words: the viewer opens at one of the positions found.
+        scheduleViewerScreenshot(window, path, u"жесткий диск"_s);
         return true;
     }
     if (name == u"stop-update") {
@@ -154,7 +155,7 @@ bool scheduleScreenshot(const QString &request, TVexloFormMain &window, TDM &dm)
     std::fprintf(
         stderr,
         "screenshot: unknown view \"%s\" (known: main, update, stop-update, grid, catalog, "
-        "catalog-search, viewer, search, viewer, proxy, internal-rate, price-hint, optimize, "
+        "catalog-search, search, viewer, proxy, internal-rate, price-hint, optimize, "
         "ask-question)\n",
         qPrintable(name));
     return false;

@@ -1,15 +1,14 @@
 #pragma once
-// The price-list viewer of scripts/screenshot: "viewer", a price file opened at a position in
-// its middle as the catalogue's "Найти позицию в прайс листе" opens it, taken once its lines
-// have arrived.
+// The price-list viewer of scripts/screenshot: "viewer", a price search for `words`, then
+// "Найти позицию в прайс листе" on the position in the middle of what it found, taken once the
+// viewer shows that position's price file at its line.
 
 #include <QString>
 
 namespace vexlo {
 
-class TDM;
 class TVexloFormMain;
 
-void scheduleViewerScreenshot(TVexloFormMain &window, TDM &dm, const QString &path);
+void scheduleViewerScreenshot(TVexloFormMain &window, const QString &path, const QString &words);
 
 } // namespace vexlo

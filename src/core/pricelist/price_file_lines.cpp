@@ -12,13 +12,15 @@ namespace vexlo {
 
 namespace {
 
-// A missing field is 0; an unreadable one is `unreadable`.
-qint64 readNumber(const QStringList &fields, qsizetype index, qint64 unreadable) {
+// A missing or unreadable field is 0. For the position ID that means no position: a line whose
+// position cannot be read is shown as a note and can never add another position (whatever has
+// ID 1, say) to a specification.
+qint64 readNumber(const QStringList &fields, qsizetype index) {
     if (index >= fields.size())
         return 0;
     bool ok = false;
     const qint64 value = fields[index].toLongLong(&ok);
-    return ok ? value : unreadable;
+    return ok ? value : 0;
 }
 
 QString decodeWith(QStringDecoder::Encoding encoding, QByteArrayView bytes) {
@@ -53,7 +55,7 @@ std::vector<PriceFileLine> parsePriceFileText(QStringView text, int columns) {
         if (line.startsWith(u"#####"))
             continue;
         const QStringList fields = parseCommaList(line);
-        PriceFileLine out{readNumber(fields, 0, 0), readNumber(fields, 1, 1),
+        PriceFileLine out{readNumber(fields, 0), readNumber(fields, 1),
                           fields.size() > 2 ? fields.sliced(2) : QStringList()};
         out.Cells.resize(columns);
         lines.push_back(std::move(out));

@@ -25,8 +25,8 @@ struct PriceFileLine {
 QString decodePriceFileText(QByteArrayView bytes);
 
 // The lines of the text, a line break being LF or CR LF; lines starting with "#####" are
-// skipped, and a text that ends with a line break has no empty line after it. A missing line
-// number or position ID is 0; an unreadable line number is 0 and an unreadable position ID 1;
+// skipped, and a text that ends with a line break has no empty line after it. A missing or
+// unreadable line number or position ID is 0 (a position ID of 0: the line is no position);
 // cells beyond `columns` are dropped.
 std::vector<PriceFileLine> parsePriceFileText(QStringView text, int columns);
 

@@ -90,19 +90,4 @@ std::optional<PriceFilePlace> priceFilePlace(SqliteConnection &db, qint64 fileId
     return place;
 }
 
-std::optional<PricePosition> middlePositionOfLargestFile(SqliteConnection &db) {
-    Statement largest = db.prepare(u"select ZXLISTID, count(*) from zx_pitem where ZXLISTID in "
-                                   "(select ID from zx_list) group by ZXLISTID order by 2 desc, 1 "
-                                   "limit 1");
-    if (!largest.step())
-        return std::nullopt;
-    const qint64 fileId = largest.columnInt64(0);
-    Statement middle =
-        db.prepare(u"select ID from zx_pitem where ZXLISTID = ? order by ID limit 1 offset ?");
-    middle.bind(1, fileId).bind(2, largest.columnInt64(1) / 2);
-    if (!middle.step())
-        return std::nullopt;
-    return PricePosition{fileId, middle.columnInt64(0)};
-}
-
 } // namespace vexlo

@@ -45,12 +45,4 @@ struct PriceFilePlace {
 };
 std::optional<PriceFilePlace> priceFilePlace(SqliteConnection &db, qint64 fileId);
 
-// A position to open the viewer at, for a picture of it: the file with the most positions and
-// the position in the middle of them by ID. None when no file has positions.
-struct PricePosition {
-    qint64 fileId = 0;
-    qint64 positionId = 0;
-};
-std::optional<PricePosition> middlePositionOfLargestFile(SqliteConnection &db);
-
 } // namespace vexlo

@@ -57,12 +57,14 @@ TEST(PriceFileLines, LinesBecomeRowsOfTheFormatsColumns) {
         {"a short line has empty cells, a long one loses the extra cells",
          u"1,2,a\n3,4,a,b,c,d,e"_s,
          {{1, 2, {u"a"_s, {}, {}}}, {3, 4, {u"a"_s, u"b"_s, u"c"_s}}}},
-        {"missing numbers are 0; an unreadable line number is 0, an unreadable position 1",
+        // A position that cannot be read is no position: the line is shown greyed and never
+        // stands for some other position in a specification.
+        {"missing and unreadable numbers are 0",
          u"\nx,y,a,b,c\n7\n8,2x,d"_s,
          {{0, 0, {{}, {}, {}}},
-          {0, 1, {u"a"_s, u"b"_s, u"c"_s}},
+          {0, 0, {u"a"_s, u"b"_s, u"c"_s}},
           {7, 0, {{}, {}, {}}},
-          {8, 1, {u"d"_s, {}, {}}}}},
+          {8, 0, {u"d"_s, {}, {}}}}},
         {"a negative position id is no position either",
          u"9,-3,a,b,c"_s,
          {{9, -3, {u"a"_s, u"b"_s, u"c"_s}}}},

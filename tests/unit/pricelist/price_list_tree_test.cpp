@@ -122,23 +122,3 @@ TEST_F(PriceListTreeTest, PlaceOfAFileInTheTree) {
     db.exec(u"delete from zx_supplier where ID = 1"_s);
     EXPECT_FALSE(priceFilePlace(db, 2101)) << "the supplier is gone";
 }
-
-TEST_F(PriceListTreeTest, MiddlePositionOfTheLargestFile) {
-    EXPECT_FALSE(middlePositionOfLargestFile(db)) << "no positions yet";
-    // File 1001 has three positions, 2100 two; the four of file 5555 do not count, as it has
-    // no row in zx_list.
-    test::CatalogBuilder(db)
-        .position({.id = 11, .fileId = 2100})
-        .position({.id = 12, .fileId = 2100})
-        .position({.id = 23, .fileId = 1001})
-        .position({.id = 21, .fileId = 1001})
-        .position({.id = 22, .fileId = 1001})
-        .position({.id = 70, .fileId = 5555})
-        .position({.id = 71, .fileId = 5555})
-        .position({.id = 72, .fileId = 5555})
-        .position({.id = 73, .fileId = 5555});
-    const auto found = middlePositionOfLargestFile(db);
-    ASSERT_TRUE(found);
-    EXPECT_EQ(found->fileId, 1001);
-    EXPECT_EQ(found->positionId, 22);
-}
