@@ -32,17 +32,6 @@ namespace {
 
 constexpr int kRuns = 5;
 
-// The window asks nothing of the main window while it searches.
-class NoServices final : public WindowServices {
-public:
-    TDlgSearchItemForm2 *searchItemDialog() override { return nullptr; }
-    QWidget *OpenPriceForm(int, int) override { return nullptr; }
-    QWidget *ShowConfig(int) override { return nullptr; }
-    void RefreshConfigForm(int) override {}
-    QWidget *dialogParent() override { return nullptr; }
-    void showStatusNote(const QString &) override {}
-};
-
 struct Figure {
     double window = 1e9;
     double worker = 1e9;
@@ -138,7 +127,7 @@ int main(int argc, char **argv) {
         return 1;
     if (!dm.UseSearchIndex)
         dm.SetUseSearchIndex(true);
-    NoServices services;
+    NoWindowServices services;
     TFormPricesSearch2 window(dm, services);
     // The index search, as the worker alone runs it (a new window starts in the substring
     // mode).

@@ -41,16 +41,6 @@ constexpr int kLines = 100'000;
 constexpr int kColumns = 8;
 constexpr int kRuns = 5;
 
-class NoServices final : public WindowServices {
-public:
-    TDlgSearchItemForm2 *searchItemDialog() override { return nullptr; }
-    QWidget *OpenPriceForm(int, int) override { return nullptr; }
-    QWidget *ShowConfig(int) override { return nullptr; }
-    void RefreshConfigForm(int) override {}
-    QWidget *dialogParent() override { return nullptr; }
-    void showStatusNote(const QString &) override {}
-};
-
 // The file as a supplier publishes it: comment lines first, a section title every 200 lines,
 // position lines with a part number, a description, prices and stock.
 QByteArray priceFileText() {
@@ -133,7 +123,7 @@ int main(int argc, char **argv) {
         TDM dm(std::move(options));
         if (dm.Connection.isOpen()) {
             prepareClient(dm);
-            NoServices services;
+            NoWindowServices services;
             TFormPrices viewer(dm, services);
             viewer.resize(1200, 800);
             viewer.show();

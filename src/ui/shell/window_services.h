@@ -30,4 +30,16 @@ public:
     virtual void showStatusNote(const QString &text) = 0;
 };
 
+// The services of a window shown without the main window (a benchmark, a test of the window
+// alone): no dialog, no other window, no status bar.
+class NoWindowServices : public WindowServices {
+public:
+    TDlgSearchItemForm2 *searchItemDialog() override { return nullptr; }
+    QWidget *OpenPriceForm(int, int) override { return nullptr; }
+    QWidget *ShowConfig(int) override { return nullptr; }
+    void RefreshConfigForm(int) override {}
+    QWidget *dialogParent() override { return nullptr; }
+    void showStatusNote(const QString &) override {}
+};
+
 } // namespace vexlo

@@ -103,17 +103,6 @@ void buildCatalogue(SqliteConnection &db) {
         });
 }
 
-// What the dialog asks of the main window; nothing of it is used by these tests.
-class NoServices : public WindowServices {
-public:
-    TDlgSearchItemForm2 *searchItemDialog() override { return nullptr; }
-    QWidget *OpenPriceForm(int, int) override { return nullptr; }
-    QWidget *ShowConfig(int) override { return nullptr; }
-    void RefreshConfigForm(int) override {}
-    QWidget *dialogParent() override { return nullptr; }
-    void showStatusNote(const QString &) override {}
-};
-
 std::vector<qint64> itemIds(const CatalogGrid &grid) {
     std::vector<qint64> ids;
     for (int r = 0; r < grid.recordCount(); ++r)
@@ -137,7 +126,7 @@ class DlgSearchItemForm2Test : public QObject {
 
 private:
     std::unique_ptr<test::TempDataModule> m_module;
-    NoServices m_services;
+    NoWindowServices m_services;
     std::unique_ptr<TDlgSearchItemForm2> m_dialog;
 
     TDM &dm() { return m_module->dm(); }

@@ -48,16 +48,6 @@ using vexlo::test::TestHttpServer;
 
 namespace {
 
-class NoServices : public WindowServices {
-public:
-    TDlgSearchItemForm2 *searchItemDialog() override { return nullptr; }
-    QWidget *OpenPriceForm(int, int) override { return nullptr; }
-    QWidget *ShowConfig(int) override { return nullptr; }
-    void RefreshConfigForm(int) override {}
-    QWidget *dialogParent() override { return nullptr; }
-    void showStatusNote(const QString &) override {}
-};
-
 // A zlib stream (RFC 1950): qCompress puts the inflated size in front of one.
 std::string zlibBody(const QByteArray &data) {
     return qCompress(data).mid(4).toStdString();
@@ -128,7 +118,7 @@ private:
     std::unique_ptr<QTemporaryDir> m_dir;
     QStringList m_messages;
     std::unique_ptr<TDM> m_dm;
-    NoServices m_services;
+    NoWindowServices m_services;
     std::unique_ptr<QTabWidget> m_tabs;
     TFormPrices *m_window = nullptr;
     // FILEID -> the body served for it; a missing one is answered with a 500.

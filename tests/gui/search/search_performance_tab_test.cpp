@@ -27,16 +27,6 @@ using namespace vexlo;
 
 namespace {
 
-class NoServices : public WindowServices {
-public:
-    TDlgSearchItemForm2 *searchItemDialog() override { return nullptr; }
-    QWidget *OpenPriceForm(int, int) override { return nullptr; }
-    QWidget *ShowConfig(int) override { return nullptr; }
-    void RefreshConfigForm(int) override {}
-    QWidget *dialogParent() override { return nullptr; }
-    void showStatusNote(const QString &) override {}
-};
-
 void buildCatalogue(SqliteConnection &db) {
     test::CatalogBuilder(db)
         .file({.id = 100, .formatId = 10, .date = 45000.5, .descr = u"Альфа"_s})
@@ -80,7 +70,7 @@ private slots:
 
     void controls() {
         test::DataModuleFixture f;
-        NoServices services;
+        NoWindowServices services;
         TFormSearchPerfomanceTest tab(*f.dm, services);
         QCOMPARE(tab.listButton()->text(), u"Обработка списка"_s);
         QCOMPARE(tab.singleButton()->text(), u"Единичный запрос"_s);
@@ -93,7 +83,7 @@ private slots:
 
     void anEmptyFileLogsTheZeroTotalAtOnce() {
         test::DataModuleFixture f;
-        NoServices services;
+        NoWindowServices services;
         TFormSearchPerfomanceTest tab(*f.dm, services);
         const QString file = writeFile(u"empty.txt"_s, QByteArray());
         QVERIFY(!file.isEmpty());
@@ -116,7 +106,7 @@ private slots:
     void everySearchIsLoggedFoundOrNot() {
         test::DataModuleFixture f;
         buildCatalogue(f.dm->Connection);
-        NoServices services;
+        NoWindowServices services;
         TFormSearchPerfomanceTest tab(*f.dm, services);
         tab.searchWindow()->modeList()->setCurrentIndex(TFormPricesSearch2::SubstringMode);
         const QString file = writeFile(u"texts.txt"_s, "zzz\n\xd0\xb4\xd0\xb8\xd1\x81\xd0\xba\n");
@@ -143,7 +133,7 @@ private slots:
     void singleRequestRunsTheOneText() {
         test::DataModuleFixture f;
         buildCatalogue(f.dm->Connection);
-        NoServices services;
+        NoWindowServices services;
         TFormSearchPerfomanceTest tab(*f.dm, services);
         tab.askText = [](QWidget *) -> std::optional<QString> { return u"нет такого"_s; };
         QSignalSpy done(&tab, &TFormSearchPerfomanceTest::runFinished);
