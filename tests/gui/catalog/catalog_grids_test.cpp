@@ -8,6 +8,7 @@
 #include "db/tdm.h"
 #include "grid/grid_loader.h"
 #include "grid/grid_model.h"
+#include "gui_test_support.h"
 #include "search/search_query.h"
 #include "search/search_result.h"
 #include "settings/dialog_test_support.h"
@@ -129,19 +130,11 @@ QString itemsOf(SqliteConnection &db, int treeId, bool showBlocked = false) {
 }
 
 int recordOfItem(const CatalogGrid &grid, qint64 id) {
-    for (int r = 0; r < grid.recordCount(); ++r) {
-        if (grid.data().integer(r, G::lev1_Id) == id)
-            return r;
-    }
-    return -1;
+    return test::recordWith(grid.data(), G::lev1_Id, id);
 }
 
 int recordOfOffer(const DataGrid &view, qint64 id) {
-    for (int r = 0; r < view.recordCount(); ++r) {
-        if (view.data().integer(r, G::lev2_Id) == id)
-            return r;
-    }
-    return -1;
+    return test::recordWith(view.data(), G::lev2_Id, id);
 }
 
 int columnByCaption(const DataGrid &grid, const QString &caption) {

@@ -11,6 +11,7 @@
 #include "db/parameters.h"
 #include "db/tdm.h"
 #include "grid/grid_model.h"
+#include "gui_test_support.h"
 #include "settings/dialog_test_support.h"
 #include "shell/window_services.h"
 
@@ -120,11 +121,7 @@ QStringList itemIds(const CatalogGrid &grid) {
 }
 
 int recordOfItem(const CatalogGrid &grid, qint64 id) {
-    for (int r = 0; r < grid.recordCount(); ++r) {
-        if (grid.data().integer(r, G::lev1_Id) == id)
-            return r;
-    }
-    return -1;
+    return test::recordWith(grid.data(), G::lev1_Id, id);
 }
 
 QStringList captions(const QMenu *menu) {

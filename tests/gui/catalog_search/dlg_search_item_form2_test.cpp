@@ -9,6 +9,7 @@
 #include "catalog_search/dlg_search_item_form2.h"
 #include "db/parameters.h"
 #include "grid/grid_model.h"
+#include "gui_test_support.h"
 #include "settings/dialog_test_support.h"
 #include "shell/window_services.h"
 #include "widgets/busy_picture.h"
@@ -104,19 +105,11 @@ void buildCatalogue(SqliteConnection &db) {
 }
 
 std::vector<qint64> itemIds(const CatalogGrid &grid) {
-    std::vector<qint64> ids;
-    for (int r = 0; r < grid.recordCount(); ++r)
-        ids.push_back(grid.data().integer(r, G::lev1_Id));
-    std::sort(ids.begin(), ids.end());
-    return ids;
+    return test::sortedIntegers(grid.data(), G::lev1_Id);
 }
 
 int recordOf(const CatalogGrid &grid, qint64 id) {
-    for (int r = 0; r < grid.recordCount(); ++r) {
-        if (grid.data().integer(r, G::lev1_Id) == id)
-            return r;
-    }
-    return -1;
+    return test::recordWith(grid.data(), G::lev1_Id, id);
 }
 
 } // namespace

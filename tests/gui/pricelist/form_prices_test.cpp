@@ -101,11 +101,7 @@ QList<qint64> childIds(const QTreeWidgetItem *node, int kind) {
 }
 
 int recordOfPosition(const DataGrid &grid, qint64 position) {
-    for (int r = 0; r < grid.recordCount(); ++r) {
-        if (grid.data().integer(r, TFormPrices::col_PST) == position)
-            return r;
-    }
-    return -1;
+    return test::recordWith(grid.data(), TFormPrices::col_PST, position);
 }
 
 } // namespace

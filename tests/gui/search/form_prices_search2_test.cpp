@@ -7,6 +7,7 @@
 #include "db/parameters.h"
 #include "db/sqlite_connection.h"
 #include "grid/data_grid.h"
+#include "gui_test_support.h"
 #include "search/form_prices_search2.h"
 #include "settings/dialog_test_support.h"
 #include "shell/ini_section.h"
@@ -113,19 +114,11 @@ public:
 };
 
 std::vector<qint64> ids(const DataGrid &grid) {
-    std::vector<qint64> found;
-    for (int r = 0; r < grid.recordCount(); ++r)
-        found.push_back(grid.data().integer(r, F::col_Id));
-    std::sort(found.begin(), found.end());
-    return found;
+    return test::sortedIntegers(grid.data(), F::col_Id);
 }
 
 int recordOf(const DataGrid &grid, qint64 id) {
-    for (int r = 0; r < grid.recordCount(); ++r) {
-        if (grid.data().integer(r, F::col_Id) == id)
-            return r;
-    }
-    return -1;
+    return test::recordWith(grid.data(), F::col_Id, id);
 }
 
 } // namespace
