@@ -262,7 +262,29 @@ void TFormPrices::fillNode(QTreeWidgetItem *node) {
 }
 
 void TFormPrices::expandNode(QTreeWidgetItem *node) {
+    if (!node || !node->data(0, FilledRole).toBool()) {
+        fillNode(node);
+        return;
+    }
+    // Opening a node again reads its children anew, so that the files an update brought show
+    // up. The node chosen under it stays chosen when it is still there; nothing is loaded.
+    QTreeWidgetItem *current = m_tree->currentItem();
+    bool under = false;
+    for (QTreeWidgetItem *p = current ? current->parent() : nullptr; p && !under; p = p->parent())
+        under = p == node;
+    const int kind = under ? nodeKind(current) : -1;
+    const qint64 id = under ? nodeId(current) : 0;
+    const bool attached = m_selectionAttached;
+    m_selectionAttached = false;
+    node->setData(0, FilledRole, false);
     fillNode(node);
+    if (under) {
+        for (int i = 0; i < node->childCount(); ++i) {
+            if (nodeKind(node->child(i)) == kind && nodeId(node->child(i)) == id)
+                m_tree->setCurrentItem(node->child(i));
+        }
+    }
+    m_selectionAttached = attached;
 }
 
 QTreeWidgetItem *TFormPrices::findNode(int kind, qint64 id) const {

@@ -246,6 +246,27 @@ private slots:
         QCOMPARE(requestsFor("100") + requestsFor("201"), 0); // opening nodes loads no file
     }
 
+    // Opening a node again reads its children anew: a file published meanwhile shows, and the
+    // file shown stays chosen without being downloaded again.
+    void openingANodeAgainReadsItsFiles() {
+        m_tabs->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_tabs.get()));
+        QVERIFY(showFile(window(), 100));
+        QTreeWidgetItem *alpha = window().tree()->topLevelItem(0);
+        QCOMPARE(childIds(alpha, PriceTreeNode::PriceFile), (QList<qint64>{101, 100}));
+        dm().Connection.exec(u"insert into zx_list (ID, PVID, PRICEDTE, DESCR) select 103, PVID, "
+                             "45009.5, 'Новый' from zx_list where ID = 100"_s);
+        alpha->setExpanded(false);
+        alpha->setExpanded(true);
+        QCOMPARE(childIds(alpha, PriceTreeNode::PriceFile), (QList<qint64>{103, 101, 100}));
+        QTreeWidgetItem *current = window().tree()->currentItem();
+        QVERIFY(current);
+        QCOMPARE(current->data(0, TFormPrices::IdRole).toLongLong(), qint64(100));
+        QCOMPARE(window().shownFileId(), 100);
+        QTest::qWait(50);
+        QCOMPARE(requestsFor("100"), 1);
+    }
+
     void fileLinesInTheFormatsColumns() {
         QSignalSpy failed(&window(), &TFormPrices::fileFailed);
         m_tabs->show();
