@@ -5,7 +5,8 @@
 // rebuilt, sorted by price as the window's default layout says), against the worker alone
 // started the same way and run to its end. It also gives the longest stretch in which the
 // user-interface thread ran no event while a result loads, against the 100 ms a step may
-// take. Each time is the best of the runs, window and worker alternated after a warm-up.
+// take. Each time is the best of the runs (nine, or forty for a search of a few milliseconds),
+// window and worker alternated after a warm-up.
 
 #include "bench_common.h"
 #include "bench_search_texts.h"
@@ -30,7 +31,10 @@ using namespace vexlo::bench;
 
 namespace {
 
-constexpr int kRuns = 5;
+constexpr int kRuns = 9;
+// A search of a few milliseconds is run more often: at that scale a single run says more about
+// the scheduler than about the search.
+constexpr int kShortRuns = 40;
 
 struct Figure {
     double window = 1e9;
@@ -147,13 +151,18 @@ int main(int argc, char **argv) {
     for (const Case &c : cases) {
         std::fprintf(stderr, "bench-search-window: %s \"%s\"\n", c.what, qPrintable(c.text));
         Figure f;
-        for (int run = 0; run <= kRuns; ++run) {
+        int runs = kRuns;
+        for (int run = 0; run <= runs; ++run) {
             const double worker = workerAlone(file, c.text);
             double block = 0;
             int rows = 0;
             const double shown = windowSearch(window, c.text, &block, &rows);
-            if (run == 0)
-                continue; // warm-up of the file's pages and of the grid
+            if (run == 0) {
+                // The warm-up of the file's pages and of the grid.
+                if (shown < 0.05)
+                    runs = kShortRuns;
+                continue;
+            }
             f.worker = std::min(f.worker, worker);
             f.window = std::min(f.window, shown);
             f.longestBlock = std::max(f.longestBlock, block);

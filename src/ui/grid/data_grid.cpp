@@ -408,12 +408,13 @@ void DataGrid::resetRecords(int count) {
 }
 
 void DataGrid::freeInBackground(GridData old) {
-    // A quarter of a million records are three quarters of a million texts to free: not here.
+    // A quarter of a million records are three quarters of a million texts to free: not here,
+    // and not while anything else wants the processor (the search that replaces them, say).
     if (old.recordCount() < kBackgroundRecords)
         return;
     QThread *thread = QThread::create([old = std::move(old)]() mutable { old = GridData(); });
     connect(thread, &QThread::finished, thread, &QObject::deleteLater);
-    thread->start();
+    thread->start(QThread::IdlePriority);
 }
 
 bool DataGrid::adoptData(GridData data) {

@@ -250,6 +250,13 @@ int loadGridRowsPrepared(DataGrid &grid, SearchResult rows, const GridColumnMap 
         stillCurrent);
 }
 
+namespace {
+
+// From this many rows on, the rest after the last batch is made by two threads.
+constexpr int kSplitRestRows = 2'000;
+
+} // namespace
+
 GridRowBatches::GridRowBatches(std::vector<GridValueType> types, GridColumnMap map)
     : m_types(std::move(types)), m_map(std::move(map)) {}
 
@@ -269,7 +276,9 @@ void GridRowBatches::add(SearchResult &&rows) {
         const std::lock_guard lock(m_mutex);
         if (m_closed)
             return;
-        m_queue.push_back({m_batches++, std::move(rows)});
+        const int count = int(rows.size());
+        m_queue.push_back(
+            {m_batches++, std::make_shared<const SearchResult>(std::move(rows)), 0, count});
         if (!m_converter.joinable())
             m_converter = std::thread([this] { drain(true, nullptr); });
     }
@@ -299,9 +308,9 @@ void GridRowBatches::drain(bool waitForMore, const std::atomic<bool> *cancelled)
         lock.unlock();
         GridData data;
         data.setColumnTypes(m_types);
-        data.setRecordCount(int(batch.rows.size()));
-        fillRecords(data, batch.rows, 0, int(batch.rows.size()), m_map, &m_cancelled);
-        batch.rows = SearchResult();
+        data.setRecordCount(batch.to - batch.from);
+        fillRecords(data, *batch.rows, batch.from, batch.to, m_map, &m_cancelled);
+        batch.rows.reset();
         lock.lock();
         if (m_made.size() <= size_t(batch.index))
             m_made.resize(size_t(batch.index) + 1);
@@ -310,12 +319,17 @@ void GridRowBatches::drain(bool waitForMore, const std::atomic<bool> *cancelled)
 }
 
 GridData GridRowBatches::take(SearchResult rest, const std::atomic<bool> *cancelled) {
-    int restIndex = 0;
     {
+        // The rest is what the search read last: it waits for nothing, so both threads share
+        // it when it is large enough to share.
+        const auto rows = std::make_shared<const SearchResult>(std::move(rest));
+        const int count = int(rows->size());
+        const int middle = count >= kSplitRestRows ? count / 2 : count;
         const std::lock_guard lock(m_mutex);
         m_closed = true;
-        restIndex = m_batches++;
-        m_queue.push_back({restIndex, std::move(rest)});
+        m_queue.push_back({m_batches++, rows, 0, middle});
+        if (middle < count)
+            m_queue.push_back({m_batches++, rows, middle, count});
     }
     m_wake.notify_all();
     // Both threads make what is left; the converter ends when the queue is empty.

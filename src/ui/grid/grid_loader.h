@@ -101,9 +101,12 @@ public:
     GridData take(SearchResult rest, const std::atomic<bool> *cancelled = nullptr);
 
 private:
+    // Rows [from, to) of a result, made into the records of place `index`.
     struct Batch {
         int index;
-        SearchResult rows;
+        std::shared_ptr<const SearchResult> rows;
+        int from;
+        int to;
     };
     // Makes queued batches until none is left; the converter thread also waits for more while
     // the queue is open.

@@ -39,7 +39,7 @@ namespace {
 using F = TFormPricesSearch2;
 
 // Rows a search hands over at a time while it goes on.
-constexpr qsizetype kSearchBatchRows = 8192;
+constexpr qsizetype kSearchBatchRows = 4096;
 
 const std::vector<int> kCityColumns{F::col_Msk, F::col_Spb, F::col_Ekb, F::col_Nvs,
                                     F::col_Rnd, F::col_Sam, F::col_Chl, F::col_Nnv};

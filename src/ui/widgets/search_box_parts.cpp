@@ -40,18 +40,30 @@ void rememberSearchText(QComboBox *box, const QString &text) {
 CentredBusyPicture::CentredBusyPicture(QWidget *host) : BusyPicture(host) {
     hide();
     host->installEventFilter(this);
+    m_delay.setSingleShot(true);
+    m_delay.setInterval(kDelayMs);
+    connect(&m_delay, &QTimer::timeout, this, &CentredBusyPicture::appear);
 }
 
 void CentredBusyPicture::setShown(bool shown) {
+    m_wanted = shown;
     if (shown) {
-        place();
-        show();
-        raise();
-        start();
+        if (!isRunning())
+            m_delay.start();
     } else {
+        m_delay.stop();
         stop();
         hide();
     }
+}
+
+void CentredBusyPicture::appear() {
+    if (!m_wanted)
+        return;
+    place();
+    show();
+    raise();
+    start();
 }
 
 void CentredBusyPicture::place() {

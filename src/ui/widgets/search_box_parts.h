@@ -37,15 +37,25 @@ void rememberSearchText(QComboBox *box, const QString &text);
 class CentredBusyPicture : public BusyPicture {
     Q_OBJECT
 public:
+    // A search that answers within this time shows no picture at all: it would only flicker,
+    // and drawing it would hold up the rows it waits for.
+    static constexpr int kDelayMs = 150;
+
     explicit CentredBusyPicture(QWidget *host);
+    // Asks for the picture (it appears once kDelayMs have passed) or takes it away.
     void setShown(bool shown);
-    bool shown() const { return isRunning(); }
+    // The picture was asked for and not taken away: on screen, or about to be.
+    bool shown() const { return m_wanted; }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void place();
+    void appear();
+
+    QTimer m_delay;
+    bool m_wanted = false;
 };
 
 } // namespace vexlo

@@ -200,6 +200,7 @@ private slots:
         QTest::newRow("small batches") << 3000 << 7;
         QTest::newRow("even batches") << 4000 << 1000;
         QTest::newRow("large, batches and a rest") << kSplitRows + 5000 << 4096;
+        QTest::newRow("a rest large enough for two threads") << 7000 << 2500;
     }
     void rowsInBatchesAreThePlainLoadersRows() {
         QFETCH(int, rows);
