@@ -24,6 +24,7 @@
 #include "settings/dlg_internal_curse.h"
 #include "settings/dlg_price_hint.h"
 #include "settings/dlg_proxy.h"
+#include "specs/dlg_config_choose.h"
 #include "specs/spec_list.h"
 #include "text/date_value.h"
 
@@ -199,7 +200,8 @@ void TVexloFormMain::createMenus() {
     QMenu *specs = bar->addMenu(u"Спецификации"_s);
     QAction *newSpec = addCommand(specs, u"Новая спецификация"_s, "actNewSpec");
     connect(newSpec, &QAction::triggered, this, &TVexloFormMain::cmdNewSpecification);
-    addPendingCommand(specs, u"Выбор спецификации"_s, "actChooseSpec");
+    connect(addCommand(specs, u"Выбор спецификации"_s, "actChooseSpec"), &QAction::triggered, this,
+            &TVexloFormMain::cmdChooseSpecification);
 
     QMenu *update = bar->addMenu(u"Обновление"_s);
     connect(addCommand(update, u"Обновить"_s, "actUpdate"), &QAction::triggered, this,
@@ -660,6 +662,17 @@ void TVexloFormMain::RefreshConfigForm(int ID) {
         tabWindowOf(found)->refreshRows();
 }
 
+bool TVexloFormMain::isConfigFormOpen(int ID) {
+    return m_windows->find(FormType::Config, ID) != nullptr;
+}
+
+bool TVexloFormMain::CloseConfigForm(int ID) {
+    QWidget *found = m_windows->find(FormType::Config, ID);
+    if (!found)
+        return true;
+    return closeTab(m_tabs->indexOf(found));
+}
+
 void TVexloFormMain::tabChanged(int index) {
     if (!m_reactToTabChanges)
         return;
@@ -738,6 +751,12 @@ void TVexloFormMain::cmdNewSpecification() {
         return;
     }
     ShowConfig(int(id));
+}
+
+void TVexloFormMain::cmdChooseSpecification() {
+    if (!m_dlgConfigChoose)
+        m_dlgConfigChoose = new TDlgConfigChoose(m_dm.Connection, *this, this);
+    m_dlgConfigChoose->execFresh();
 }
 
 void TVexloFormMain::cmdCatalogSearch() {

@@ -27,6 +27,7 @@ class QToolButton;
 namespace vexlo {
 
 class TDM;
+class TDlgConfigChoose;
 class TFormNews;
 class TUpdatePanel;
 class SavedWindows;
@@ -88,6 +89,10 @@ public:
     void RefreshAllForms();
     // The specification window for `ID`, if open, reloads its positions.
     void RefreshConfigForm(int ID) override;
+    bool isConfigFormOpen(int ID) override;
+    bool CloseConfigForm(int ID) override;
+    // The specification chooser, made by the first "Выбор спецификации"; null before.
+    TDlgConfigChoose *DlgConfigChoose() const { return m_dlgConfigChoose; }
     // The catalogue search dialog, made on first use; it lives as long as the main window.
     TDlgSearchItemForm2 *searchItemDialog() override;
     // Whether the dialog has been made (tests, the closing steps).
@@ -180,9 +185,11 @@ private:
     void cmdPriceHint();
     void cmdCatalogSearch();
     void cmdNewSpecification();
+    void cmdChooseSpecification();
 
     TDM &m_dm;
     TDlgSearchItemForm2 *m_searchItemDialog = nullptr;
+    TDlgConfigChoose *m_dlgConfigChoose = nullptr;
     SavedWindows *m_savedWindows = nullptr;
     QString m_supportAddress;
     std::function<bool(const QUrl &)> m_openMail;

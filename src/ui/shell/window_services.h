@@ -24,6 +24,18 @@ public:
     virtual QWidget *ShowConfig(int ID) = 0;
     // The open window of specification `ID`, if any, reloads its rows.
     virtual void RefreshConfigForm(int ID) = 0;
+    // Whether a window of specification `ID` is open in a tab; it is left as it is. None by
+    // default (a window shown without the main window has no tabs).
+    virtual bool isConfigFormOpen(int ID) {
+        (void)ID;
+        return false;
+    }
+    // Closes the window of specification `ID` and removes its tab; false when it is still
+    // open (the window refused). True when there was none.
+    virtual bool CloseConfigForm(int ID) {
+        (void)ID;
+        return true;
+    }
     // The window dialogs are centred on and owned by.
     virtual QWidget *dialogParent() = 0;
     // A short note for the user in the status bar (rows that could not be added, say).
