@@ -5,10 +5,13 @@
 #include "screenshot_search.h"
 #include "screenshot_viewer.h"
 
+#include "db/db_error.h"
 #include "db/tdm.h"
 #include "shell/form_news.h"
 #include "shell/main_window.h"
 #include "shell/news_view.h"
+#include "specs/add_to_spec.h"
+#include "text/date_value.h"
 
 #include <QAction>
 #include <QApplication>
@@ -139,6 +142,32 @@ bool scheduleScreenshot(const QString &request, TVexloFormMain &window, TDM &dm)
         });
         return true;
     }
+    if (name == u"spec-choose") {
+        // Three specifications of demo positions (those that exist) and an empty one, made a
+        // day apart, then the chooser over them.
+        QObject::connect(&window, &TVexloFormMain::firstShowingDone, &window, [&window, &dm, path] {
+            const QStringList names = {u"Офис, 5 рабочих мест"_s, u"Сервер для склада"_s,
+                                       u"Ремонт: \"Диски\""_s, u"Пустая"_s};
+            const QDateTime now = QDateTime::currentDateTime();
+            try {
+                for (int i = 0; i < int(names.size()); ++i) {
+                    std::vector<qint64> ids;
+                    for (int k = 0; k < (i == 3 ? 0 : 3 + i); ++k)
+                        ids.push_back(1 + i * 7 + k);
+                    const std::vector<SpecAddRow> rows =
+                        positionRows(dm.Connection, ids, PositionRowOrder::SelectionOrder);
+                    addToNewSpecification(dm.Connection, names[i],
+                                          toDateValue(now.addDays(i - 4).addSecs(i * 3671)), rows);
+                }
+            } catch (const DbError &e) {
+                std::fprintf(stderr, "screenshot: %s\n", qPrintable(e.message()));
+            }
+            QAction *action = window.findChild<QAction *>(u"actChooseSpec"_s);
+            QTimer::singleShot(0, action, &QAction::trigger);
+            saveModalWhenShown(window, path);
+        });
+        return true;
+    }
     for (const DialogView &view : kDialogViews) {
         if (name != QLatin1StringView(view.name))
             continue;
@@ -155,8 +184,8 @@ bool scheduleScreenshot(const QString &request, TVexloFormMain &window, TDM &dm)
     std::fprintf(
         stderr,
         "screenshot: unknown view \"%s\" (known: main, update, stop-update, grid, catalog, "
-        "catalog-search, search, viewer, proxy, internal-rate, price-hint, optimize, "
-        "ask-question)\n",
+        "catalog-search, search, viewer, spec-choose, proxy, internal-rate, price-hint, "
+        "optimize, ask-question)\n",
         qPrintable(name));
     return false;
 }
