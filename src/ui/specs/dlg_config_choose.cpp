@@ -118,6 +118,7 @@ void TDlgConfigChoose::reload() {
     if (kept >= 0)
         m_grid->setFocusedRecord(kept);
     m_noData->setVisible(list.empty());
+    m_delete->setEnabled(!list.empty());
 }
 
 int TDlgConfigChoose::execFresh() {

@@ -196,6 +196,7 @@ private slots:
         QCOMPARE(dialog.grid()->recordCount(), 0);
         QVERIFY(!dialog.noDataLabel()->isHidden());
         QCOMPARE(dialog.noDataLabel()->text(), u"<Нет данных>"_s);
+        QVERIFY(!dialog.deleteAction()->isEnabled());
         // Enter with no row does nothing.
         dialog.show();
         QTest::keyClick(dialog.grid(), Qt::Key_Return);
@@ -208,6 +209,7 @@ private slots:
             QCOMPARE(w, &dialog);
             QCOMPARE(dialog.grid()->recordCount(), 1);
             QVERIFY(dialog.noDataLabel()->isHidden());
+            QVERIFY(dialog.deleteAction()->isEnabled());
             QTest::keyClick(dialog.grid(), Qt::Key_Escape);
         });
         QCOMPARE(dialog.execFresh(), int(QDialog::Rejected));
