@@ -63,6 +63,7 @@ TDlgConfigChoose::TDlgConfigChoose(SqliteConnection &db, WindowServices &service
     // Shown over the rows while there are none.
     m_noData = new QLabel(u"<Нет данных>"_s, m_grid->viewport());
     m_noData->setObjectName(u"noData"_s);
+    m_noData->setTextFormat(Qt::PlainText);
     m_noData->setAlignment(Qt::AlignCenter);
     auto *overlay = new QVBoxLayout(m_grid->viewport());
     overlay->addWidget(m_noData, 0, Qt::AlignCenter);

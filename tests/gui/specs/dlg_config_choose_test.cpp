@@ -196,6 +196,15 @@ private slots:
         QCOMPARE(dialog.grid()->recordCount(), 0);
         QVERIFY(!dialog.noDataLabel()->isHidden());
         QCOMPARE(dialog.noDataLabel()->text(), u"<Нет данных>"_s);
+        // The text is drawn as it stands, not read as a markup tag (which would draw nothing).
+        {
+            const QImage picture = dialog.noDataLabel()->grab().toImage();
+            int dark = 0;
+            for (int y = 0; y < picture.height(); ++y)
+                for (int x = 0; x < picture.width(); ++x)
+                    dark += qGray(picture.pixel(x, y)) < 128;
+            QVERIFY2(dark > 20, "the label draws no text");
+        }
         QVERIFY(!dialog.deleteAction()->isEnabled());
         // Enter with no row does nothing.
         dialog.show();
