@@ -72,6 +72,14 @@ public:
             opt.palette.setColor(QPalette::Text, *rowStyle.foreground);
             opt.palette.setColor(QPalette::HighlightedText, *rowStyle.foreground);
         }
+        if (index.column() < model->columns().count() && model->columns()[index.column()].look) {
+            const GridCellLook look = model->columns()[index.column()].look(
+                GridCell{model->data(), record, index.column(), false});
+            if (look.foreground && !selected)
+                opt.palette.setColor(QPalette::Text, *look.foreground);
+            if (look.underline)
+                opt.font.setUnderline(true);
+        }
         opt.textElideMode = m_grid->fixedRowHeight() ? Qt::ElideRight : Qt::ElideNone;
         QStyle *style = opt.widget ? opt.widget->style() : QApplication::style();
         const bool expander = index.column() == m_grid->expanderColumn();
@@ -171,7 +179,14 @@ DataGrid::DataGrid(QWidget *parent)
     setItemDelegate(new GridDelegate(this));
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::ExtendedSelection);
-    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Only the cells of editable columns ever open an editor.
+    setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                    QAbstractItemView::AnyKeyPressed);
+    m_model->setEditHandler([this](int record, int column, const QString &text) {
+        QMetaObject::invokeMethod(
+            this, [this, record, column, text] { emit cellEdited(record, column, text); },
+            Qt::QueuedConnection);
+    });
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     setMouseTracking(true);

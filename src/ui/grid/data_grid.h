@@ -178,6 +178,9 @@ signals:
     void detailExpanding(int record, vexlo::DataGrid *detail);
     void recordClicked(int record, int column);
     void recordDoubleClicked(int record, int column);
+    // The user finished editing a cell of an editable column (GridColumn::editable) with
+    // `text`. Sent once the editor has closed, so the receiver may reload the grid.
+    void cellEdited(int record, int column, const QString &text);
     void columnWidthChanged(int column, int width);
     // A data-string column of an unknown type, once per record (the window shows it).
     void unknownColumnType(const QString &message);

@@ -3,6 +3,8 @@
 // price-list viewer at a position, and the specification windows. The main window provides
 // it; tests hand a window a stand-in that records the calls.
 
+#include <QtGlobal>
+
 class QString;
 class QWidget;
 
@@ -24,6 +26,11 @@ public:
     virtual QWidget *ShowConfig(int ID) = 0;
     // The open window of specification `ID`, if any, reloads its rows.
     virtual void RefreshConfigForm(int ID) = 0;
+    // A new catalogue window with item `itemId` selected in it; null when none was opened.
+    virtual QWidget *openCatalogAt(qint64 itemId) {
+        Q_UNUSED(itemId);
+        return nullptr;
+    }
     // The window dialogs are centred on and owned by.
     virtual QWidget *dialogParent() = 0;
     // A short note for the user in the status bar (rows that could not be added, say).
