@@ -83,7 +83,7 @@ public:
         opt.textElideMode = m_grid->fixedRowHeight() ? Qt::ElideRight : Qt::ElideNone;
         QStyle *style = opt.widget ? opt.widget->style() : QApplication::style();
         const bool expander = index.column() == m_grid->expanderColumn();
-        if (expander) {
+        if (expander && m_grid->hasDetail(record)) {
             // The button lies left of the text, on the row's own background.
             style->drawPrimitive(QStyle::PE_PanelItemViewItem, &opt, painter, opt.widget);
             drawExpander(painter, option.rect, record,
@@ -108,7 +108,7 @@ public:
             ground = *rowStyle.background;
         }
         painter->fillRect(opt.rect, ground);
-        if (index.column() == m_grid->expanderColumn()) {
+        if (index.column() == m_grid->expanderColumn() && m_grid->hasDetail(record)) {
             drawExpander(painter, opt.rect, record, text);
             opt.rect.setLeft(opt.rect.left() + ExpanderWidth);
         }
@@ -1013,9 +1013,13 @@ bool DataGrid::isExpanded(int record) const {
     return m_model->isExpanded(record);
 }
 
+bool DataGrid::hasDetail(int record) const {
+    return !m_hasDetail || m_hasDetail(data(), record);
+}
+
 void DataGrid::setExpanded(int record, bool expanded) {
     if (!hasDetailLevel() || record < 0 || record >= recordCount() ||
-        isExpanded(record) == expanded)
+        isExpanded(record) == expanded || (expanded && !hasDetail(record)))
         return;
     if (expanded) {
         DataGrid *view = detailView(record);

@@ -155,6 +155,12 @@ public:
     DataGrid *detailLevel();
     bool hasDetailLevel() const { return m_detailPrototype != nullptr; }
     bool isExpanded(int record) const;
+    // Which records have a detail at all (an item with offers); unset: every record. The
+    // others get no expand button and do not expand.
+    void setDetailHook(std::function<bool(const GridData &data, int record)> hasDetail) {
+        m_hasDetail = std::move(hasDetail);
+    }
+    bool hasDetail(int record) const;
     void setExpanded(int record, bool expanded);
     void toggleExpanded(int record);
     std::vector<int> expandedRecords() const;
@@ -233,6 +239,7 @@ private:
     QPoint m_pressPos;
     std::vector<char> m_sizedRows; // rows sized to their contents (growing rows)
 
+    std::function<bool(const GridData &, int)> m_hasDetail;
     DataGrid *m_detailPrototype = nullptr;
     DataGrid *m_detailOwner = nullptr; // set on the prototype: the grid it serves
     std::map<int, DataGrid *> m_detailViews;

@@ -256,7 +256,13 @@ void TFormConfig::declareColumns() {
     std::vector<int> cities;
     for (int digit = 0; digit < 8; ++digit)
         cities.push_back(col_Msk + digit);
-    m_grid->setRowStyleHook(positionRowStyle(cities, col_Status));
+    // Comment rows keep the plain colours: they have no availability to grey out.
+    m_grid->setRowStyleHook(
+        [positionStyle = positionRowStyle(cities, col_Status)](const GridRowState &row) {
+            return isDataRow(row.data, row.record) ? positionStyle(row) : GridRowStyle();
+        });
+    m_grid->setDetailHook(
+        [](const GridData &data, int record) { return data.boolean(record, col_HasPositions); });
 
     DataGrid *offers = m_grid->detailLevel();
     PositionColumnsSetup setup;

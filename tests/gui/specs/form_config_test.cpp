@@ -193,6 +193,14 @@ private slots:
         QCOMPARE(w.documentTotal(), 301.0);
         QCOMPARE(w.documentSelfCost(), 250.0);
         QCOMPARE(w.totalsLines().size(), 4);
+        // Only an item with offers expands; comment rows are never greyed, a position
+        // without availability is.
+        w.grid()->setExpanded(position, true);
+        QVERIFY(!w.grid()->isExpanded(position));
+        QVERIFY(
+            !w.grid()->rowStyleHook()(GridRowState{d, comment, false, false, false}).background);
+        QVERIFY(
+            w.grid()->rowStyleHook()(GridRowState{d, f.record(5), false, false, false}).background);
         // The item's offers open under it.
         w.grid()->setExpanded(item, true);
         DataGrid *offers = w.grid()->detailView(item);
