@@ -244,7 +244,18 @@ void TFormConfig::declareColumns() {
         return !isDataRow(cell.data, cell.record);
     };
 
-    makeUnipriceColumn(m_grid->column(col_Uniprice));
+    GridColumn &price = m_grid->column(col_Uniprice);
+    makeUnipriceColumn(price);
+    // A position row's hint adds its list price while that column is hidden.
+    price.hint = [this](const GridCell &cell) {
+        if (cell.data.isNull(cell.record, cell.column))
+            return QString();
+        const bool position = cell.data.integer(cell.record, col_PItemId) < 0;
+        return m_dm.GetUniPriceHint(cell.data.number(cell.record, cell.column),
+                                    cell.data.number(cell.record, col_Orprice),
+                                    int(cell.data.integer(cell.record, col_Pricetype)),
+                                    position && !m_grid->columns()[col_Orprice].visible);
+    };
     for (int digit = 0; digit < 8; ++digit)
         makeStockColumn(m_grid->column(col_Msk + digit));
     makeListPriceColumn(m_grid->column(col_Orprice), col_Pricetype);
