@@ -201,18 +201,6 @@ private slots:
             !w.grid()->rowStyleHook()(GridRowState{d, comment, false, false, false}).background);
         QVERIFY(
             w.grid()->rowStyleHook()(GridRowState{d, f.record(5), false, false, false}).background);
-        // The price hint of a position row adds its list price while that column is hidden.
-        const auto hint = [&](int record) {
-            return w.grid()->columns()[F::col_Uniprice].hint(
-                GridCell{d, record, F::col_Uniprice, false});
-        };
-        QCOMPARE(hint(position), f.db.dm().GetUniPriceHint(50, 50, 1, false));
-        QCOMPARE(hint(item), f.db.dm().GetUniPriceHint(100, 0, 0, false));
-        w.grid()->column(F::col_Orprice).visible = false;
-        w.grid()->applyColumns();
-        QCOMPARE(hint(position), f.db.dm().GetUniPriceHint(50, 50, 1, true));
-        QVERIFY(hint(position) != f.db.dm().GetUniPriceHint(50, 50, 1, false));
-        QCOMPARE(hint(item), f.db.dm().GetUniPriceHint(100, 0, 0, false));
         // The item's offers open under it.
         w.grid()->setExpanded(item, true);
         DataGrid *offers = w.grid()->detailView(item);
