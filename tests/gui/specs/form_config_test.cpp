@@ -14,6 +14,7 @@
 #include "test_support.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QMenu>
 #include <QTest>
 
@@ -256,6 +257,33 @@ private slots:
         QVERIFY(qAbs(f.cell(1, F::col_Markup) - (price / 100 - 1) * 100) < 1e-9);
         QVERIFY(qAbs(w.documentTotal() - price * n) < 1e-9);
         QCOMPARE(w.documentSelfCost(), 100 * n);
+    }
+
+    void typingIntoACellEditsIt() {
+        Fixture f;
+        const qint64 id =
+            f.addSpec({{.id = 1, .pitemId = 10, .price = 120, .count = 3, .orderNo = 1},
+                       {.id = 2, .pitemId = 0, .comment = u"c"_s, .orderNo = 2}});
+        TFormConfig &w = f.open(id);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        DataGrid *grid = w.grid();
+        const auto cellIndex = [&](qint64 rowId, int column) {
+            return grid->model()->index(grid->gridModel()->rowOfRecord(f.record(rowId)), column);
+        };
+        grid->setFocus();
+        grid->setCurrentIndex(cellIndex(1, F::col_Count));
+        QTest::keyClicks(grid, u"7"_s);
+        QWidget *editor = QApplication::focusWidget();
+        QVERIFY(editor && editor != grid);
+        QTest::keyClick(editor, Qt::Key_Return);
+        QTRY_COMPARE(f.fileText(u"select COUNT from cfg_item where ID = 1"_s), u"7"_s);
+        QCOMPARE(w.documentTotal(), 840.0);
+        // A comment row's number cells take no typing.
+        grid->setFocus();
+        grid->setCurrentIndex(cellIndex(2, F::col_Price));
+        QTest::keyClicks(grid, u"5"_s);
+        QCOMPARE(QApplication::focusWidget(), grid);
     }
 
     void sumOnQuantityZeroStoresNothing() {
