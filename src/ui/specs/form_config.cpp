@@ -46,9 +46,29 @@ namespace {
 
 using F = TFormConfig;
 
-// The drag object of rows moved within a window: the row IDs as a comma list, in selection
-// order.
+// The drag object of rows moved within a window (TPItemDragObject): the specification's ID, a
+// semicolon, then RecordIndexList, the row IDs as a comma list in selection order.
 const QString kRowsMime = u"application/x-vexlo-TPItemDragObject"_s;
+
+// The dragged row IDs, when the drag object carries rows of specification `cfgId`.
+std::optional<std::vector<qint64>> draggedRows(const QMimeData *mime, qint64 cfgId) {
+    if (!mime->hasFormat(kRowsMime))
+        return std::nullopt;
+    const QString text = QString::fromUtf8(mime->data(kRowsMime));
+    const qsizetype semicolon = text.indexOf(u';');
+    if (semicolon < 0 || QStringView(text).left(semicolon).toLongLong() != cfgId)
+        return std::nullopt;
+    std::vector<qint64> ids;
+    for (const QString &item : parseCommaList(QStringView(text).mid(semicolon + 1))) {
+        bool ok = false;
+        const qint64 id = item.toLongLong(&ok);
+        if (ok)
+            ids.push_back(id);
+    }
+    if (ids.empty())
+        return std::nullopt;
+    return ids;
+}
 
 // Digit k of an availability code is shown by the offer column of that city; digit 4 is
 // Самара, which stands after Ростов на Дону.
@@ -761,7 +781,7 @@ void TFormConfig::startDrag() {
     for (const qint64 id : ids)
         list << QString::number(id);
     auto *mime = new QMimeData;
-    mime->setData(kRowsMime, writeCommaList(list).toUtf8());
+    mime->setData(kRowsMime, (QString::number(m_id) + u';' + writeCommaList(list)).toUtf8());
     auto *drag = new QDrag(m_grid);
     drag->setMimeData(mime);
     drag->exec(Qt::MoveAction);
@@ -792,20 +812,19 @@ bool TFormConfig::eventFilter(QObject *watched, QEvent *event) {
     case QEvent::DragEnter:
     case QEvent::DragMove: {
         auto *drop = static_cast<QDropEvent *>(event);
-        if (drop->mimeData()->hasFormat(kRowsMime) && drop->source() == m_grid)
+        if (draggedRows(drop->mimeData(), m_id))
             drop->acceptProposedAction();
         else
             drop->ignore();
         return true;
     }
     case QEvent::Drop: {
+
         auto *drop = static_cast<QDropEvent *>(event);
-        if (!drop->mimeData()->hasFormat(kRowsMime) || drop->source() != m_grid)
+        const std::optional<std::vector<qint64>> dragged = draggedRows(drop->mimeData(), m_id);
+        if (!dragged)
             return true;
-        std::vector<qint64> ids;
-        for (const QString &item :
-             parseCommaList(QString::fromUtf8(drop->mimeData()->data(kRowsMime))))
-            ids.push_back(item.toLongLong());
+        const std::vector<qint64> ids = *dragged;
         const QModelIndex index = m_grid->indexAt(drop->position().toPoint());
         const int record = index.isValid() ? index.data(GridModel::RecordRole).toInt() : -1;
         if (index.isValid() && record < 0)
