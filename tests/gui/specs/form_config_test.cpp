@@ -8,10 +8,12 @@
 #include "grid/grid_model.h"
 #include "gui_test_support.h"
 #include "settings/dialog_test_support.h"
+#include "shell/ini_section.h"
 #include "shell/window_registry.h"
 #include "shell/window_services.h"
 #include "specs/form_config.h"
 #include "test_support.h"
+#include "text/ini_file.h"
 
 #include <QAction>
 #include <QApplication>
@@ -549,6 +551,27 @@ private slots:
         QVERIFY(!again.offersShowBlockedAction()->isChecked());
         QVERIFY(!again.grid()->columns()[F::col_Vendor].visible);
         QVERIFY(again.grid()->columns()[F::col_Descr].visible);
+    }
+
+    void savedWindowsReopenTheirSpecification() {
+        Fixture f;
+        const qint64 id =
+            f.addSpec({{.id = 1, .pitemId = 10, .price = 1, .count = 1, .orderNo = 1}});
+        IniFile ini;
+        {
+            IniSection section(ini, u"Form0"_s);
+            f.open(id).saveState(section);
+        }
+        const IniSection section(std::as_const(ini), u"Form0"_s);
+        TFormConfig restored(f.db.dm(), f.services);
+        QVERIFY(restored.restoreState(section));
+        QCOMPARE(restored.configId(), id);
+        QCOMPARE(restored.grid()->recordCount(), 1);
+        QVERIFY(restored.tabCaption().startsWith(u"Спецификация: Заказ"_s));
+        // A specification deleted since is not reopened.
+        f.db.dm().Connection.exec(u"delete from cfg_list"_s);
+        TFormConfig gone(f.db.dm(), f.services);
+        QVERIFY(!gone.restoreState(section));
     }
 
     void theRegistryOpensTheWindowOfASpecification() {
