@@ -922,6 +922,16 @@ QString DataGrid::linkAt(const QPoint &pos) const {
     return index.data(GridModel::LinkRole).toString();
 }
 
+bool DataGrid::handCursorAt(const QPoint &pos) const {
+    const QModelIndex index = indexAt(pos);
+    const int record = index.isValid() ? m_model->recordOfRow(index.row()) : -1;
+    if (record < 0 || index.column() >= columns().count() || !columns()[index.column()].look)
+        return false;
+    return columns()[index.column()]
+        .look(GridCell{data(), record, index.column(), false})
+        .handCursor;
+}
+
 void DataGrid::keyPressEvent(QKeyEvent *event) {
     if (event->key() == Qt::Key_Space && event->modifiers() == Qt::NoModifier && hasDetailLevel()) {
         const int record = focusedRecord();
@@ -985,7 +995,7 @@ void DataGrid::mouseReleaseEvent(QMouseEvent *event) {
 
 void DataGrid::mouseMoveEvent(QMouseEvent *event) {
     QTableView::mouseMoveEvent(event);
-    if (!linkAt(event->position().toPoint()).isEmpty())
+    if (!linkAt(event->position().toPoint()).isEmpty() || handCursorAt(event->position().toPoint()))
         viewport()->setCursor(Qt::PointingHandCursor);
     else
         viewport()->unsetCursor();

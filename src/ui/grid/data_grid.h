@@ -220,6 +220,7 @@ private:
     DataGrid *createDetailView();
     void propagateDetailWidth(DataGrid *source, int column, int width);
     QString linkAt(const QPoint &pos) const;
+    bool handCursorAt(const QPoint &pos) const;
 
     GridModel *m_model;
     GridHeader *m_header;

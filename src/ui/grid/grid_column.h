@@ -39,6 +39,8 @@ struct GridCell {
 struct GridCellLook {
     std::optional<QColor> foreground;
     bool underline = false;
+    // The pointer becomes a hand over the cell (a cell the window opens something from).
+    bool handCursor = false;
 };
 
 struct GridColumn {

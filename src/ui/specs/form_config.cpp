@@ -226,6 +226,7 @@ void TFormConfig::declareColumns() {
         if (cell.data.integer(cell.record, col_PItemId) > 0) {
             look.foreground = QColor(Qt::blue);
             look.underline = true;
+            look.handCursor = true;
         }
         return look;
     };

@@ -185,6 +185,11 @@ private slots:
         QCOMPARE(f.cell(1, F::col_Sum), 240.0);
         QCOMPARE(f.cell(2, F::col_Markup), -20.0);
         QCOMPARE(f.cell(5, F::col_Markup), 0.0); // no unified price
+        // "Каталог" is drawn as a link and takes a hand pointer; a position's source not.
+        const GridColumn &source = w.grid()->columns()[F::col_Source];
+        QVERIFY(source.look(GridCell{d, item, F::col_Source, false}).underline);
+        QVERIFY(source.look(GridCell{d, item, F::col_Source, false}).handCursor);
+        QVERIFY(!source.look(GridCell{d, position, F::col_Source, false}).handCursor);
         // The mark-up below zero is drawn red, the others not.
         const GridColumn &markup = w.grid()->columns()[F::col_Markup];
         QCOMPARE(markup.look(GridCell{d, position, F::col_Markup, false}).foreground,
