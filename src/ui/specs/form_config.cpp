@@ -171,12 +171,12 @@ TFormConfig::TFormConfig(TDM &dm, WindowServices &services, QWidget *parent)
 TFormConfig::~TFormConfig() = default;
 
 void TFormConfig::declareColumns() {
-    struct Spec {
+    struct ColumnDecl {
         const char16_t *name;
         const char16_t *caption;
         GridValueType type;
     };
-    static const Spec columns[ColumnCount] = {
+    static const ColumnDecl columns[ColumnCount] = {
         {u"Id", u"ID", GridValueType::Integer},
         {u"Num", u"#", GridValueType::Integer},
         {u"PItemId", u"PITEMID", GridValueType::Integer},
@@ -206,7 +206,7 @@ void TFormConfig::declareColumns() {
         {u"HasPositions", u"HasPositions", GridValueType::Boolean},
         {u"DetailFilled", u"DetailFilled", GridValueType::Boolean},
     };
-    for (const Spec &c : columns)
+    for (const ColumnDecl &c : columns)
         m_grid->addColumn(u"lev1_"_s + QString::fromUtf16(c.name), QString::fromUtf16(c.caption),
                           c.type);
     for (int hidden : {col_Id, col_PItemId, col_Pricetype, col_HasPositions, col_DetailFilled}) {
