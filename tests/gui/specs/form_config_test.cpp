@@ -20,6 +20,8 @@
 #include <QMenu>
 #include <QTest>
 
+#include <cmath>
+
 using namespace Qt::StringLiterals;
 using namespace vexlo;
 using F = TFormConfig;
@@ -531,6 +533,7 @@ private slots:
 
     void settingsAreStoredAndApplied() {
         Fixture f;
+        int expectedDescrWidth = 0;
         const qint64 id =
             f.addSpec({{.id = 1, .pitemId = 10, .price = 1, .count = 1, .orderNo = 1}});
         {
@@ -539,7 +542,22 @@ private slots:
             w.fixedRowsAction()->setChecked(false);
             w.offersShowBlockedAction()->setChecked(false);
             w.grid()->column(F::col_Vendor).visible = false;
+            w.grid()->column(F::col_Descr).width = 500;
             w.grid()->applyColumns();
+            // Widths are shares of the visible widths: read back against the widths a new
+            // window starts with.
+            const auto visibleSum = [](const DataGrid &g) {
+                int sum = 0;
+                for (int c : g.columns().visibleInOrder())
+                    sum += g.columns()[c].width;
+                return sum;
+            };
+            const int savedSum = visibleSum(*w.grid());
+            TFormConfig fresh(f.db.dm(), f.services);
+            const int startSum = visibleSum(*fresh.grid());
+            QVERIFY(savedSum != startSum);
+            const qint64 share = std::llround(500 * 10000.0 / savedSum);
+            expectedDescrWidth = int(std::lround(share * startSum / 10000.0));
             const QString text = w.settingsString();
             QVERIFY2(text.startsWith(u"Item_WordWrap:0,Item_ExtendedDate:0,PItem_WordWrap:-1,"
                                      u"PItem_ShowBlocked:0,PItem_ExtendedDate:-1,"
@@ -547,6 +565,8 @@ private slots:
                      qPrintable(text));
             QVERIFY(text.contains(u"Item_FieldName:lev1_Vendor,Field_Visible:0"_s));
             QVERIFY(text.contains(u"PItem_FieldName:lev2_Descr,"_s));
+            QVERIFY(
+                text.contains(u"Item_FieldName:lev1_Descr,Field_GroupIndex:-1,Field_Index:6,"_s));
             w.saveWindowSettings();
         }
         QVERIFY(f.db.rawSetting(int(Param::SpecWindowSettings)).has_value());
@@ -556,6 +576,8 @@ private slots:
         QVERIFY(!again.offersShowBlockedAction()->isChecked());
         QVERIFY(!again.grid()->columns()[F::col_Vendor].visible);
         QVERIFY(again.grid()->columns()[F::col_Descr].visible);
+        QCOMPARE(again.grid()->columns()[F::col_Descr].width, expectedDescrWidth);
+        QVERIFY(expectedDescrWidth != 300 && expectedDescrWidth != 500);
     }
 
     void savedWindowsReopenTheirSpecification() {
