@@ -3,6 +3,7 @@
 #include "screenshot_catalog.h"
 #include "screenshot_grid.h"
 #include "screenshot_search.h"
+#include "screenshot_spec.h"
 #include "screenshot_viewer.h"
 
 #include "db/db_error.h"
@@ -132,6 +133,10 @@ bool scheduleScreenshot(const QString &request, TVexloFormMain &window, TDM &dm)
         scheduleViewerScreenshot(window, path, u"жесткий диск"_s);
         return true;
     }
+    if (name == u"spec") {
+        scheduleSpecScreenshot(window, dm, path);
+        return true;
+    }
     if (name == u"stop-update") {
         // Closing the window while a first full update works: the question whether to stop.
         QObject::connect(&window, &TVexloFormMain::firstShowingDone, &window, [&window, &dm, path] {
@@ -184,7 +189,7 @@ bool scheduleScreenshot(const QString &request, TVexloFormMain &window, TDM &dm)
     std::fprintf(
         stderr,
         "screenshot: unknown view \"%s\" (known: main, update, stop-update, grid, catalog, "
-        "catalog-search, search, viewer, spec-choose, proxy, internal-rate, price-hint, "
+        "catalog-search, search, viewer, spec, spec-choose, proxy, internal-rate, price-hint, "
         "optimize, ask-question)\n",
         qPrintable(name));
     return false;

@@ -72,10 +72,18 @@ public:
             opt.palette.setColor(QPalette::Text, *rowStyle.foreground);
             opt.palette.setColor(QPalette::HighlightedText, *rowStyle.foreground);
         }
+        if (index.column() < model->columns().count() && model->columns()[index.column()].look) {
+            const GridCellLook look = model->columns()[index.column()].look(
+                GridCell{model->data(), record, index.column(), false});
+            if (look.foreground && !selected)
+                opt.palette.setColor(QPalette::Text, *look.foreground);
+            if (look.underline)
+                opt.font.setUnderline(true);
+        }
         opt.textElideMode = m_grid->fixedRowHeight() ? Qt::ElideRight : Qt::ElideNone;
         QStyle *style = opt.widget ? opt.widget->style() : QApplication::style();
         const bool expander = index.column() == m_grid->expanderColumn();
-        if (expander) {
+        if (expander && m_grid->hasDetail(record)) {
             // The button lies left of the text, on the row's own background.
             style->drawPrimitive(QStyle::PE_PanelItemViewItem, &opt, painter, opt.widget);
             drawExpander(painter, option.rect, record,
@@ -100,7 +108,7 @@ public:
             ground = *rowStyle.background;
         }
         painter->fillRect(opt.rect, ground);
-        if (index.column() == m_grid->expanderColumn()) {
+        if (index.column() == m_grid->expanderColumn() && m_grid->hasDetail(record)) {
             drawExpander(painter, opt.rect, record, text);
             opt.rect.setLeft(opt.rect.left() + ExpanderWidth);
         }
@@ -171,7 +179,14 @@ DataGrid::DataGrid(QWidget *parent)
     setItemDelegate(new GridDelegate(this));
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::ExtendedSelection);
-    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Only the cells of editable columns ever open an editor.
+    setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                    QAbstractItemView::AnyKeyPressed);
+    m_model->setEditHandler([this](int record, int column, const QString &text) {
+        QMetaObject::invokeMethod(
+            this, [this, record, column, text] { emit cellEdited(record, column, text); },
+            Qt::QueuedConnection);
+    });
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     setMouseTracking(true);
@@ -907,6 +922,16 @@ QString DataGrid::linkAt(const QPoint &pos) const {
     return index.data(GridModel::LinkRole).toString();
 }
 
+bool DataGrid::handCursorAt(const QPoint &pos) const {
+    const QModelIndex index = indexAt(pos);
+    const int record = index.isValid() ? m_model->recordOfRow(index.row()) : -1;
+    if (record < 0 || index.column() >= columns().count() || !columns()[index.column()].look)
+        return false;
+    return columns()[index.column()]
+        .look(GridCell{data(), record, index.column(), false})
+        .handCursor;
+}
+
 void DataGrid::keyPressEvent(QKeyEvent *event) {
     if (event->key() == Qt::Key_Space && event->modifiers() == Qt::NoModifier && hasDetailLevel()) {
         const int record = focusedRecord();
@@ -970,7 +995,7 @@ void DataGrid::mouseReleaseEvent(QMouseEvent *event) {
 
 void DataGrid::mouseMoveEvent(QMouseEvent *event) {
     QTableView::mouseMoveEvent(event);
-    if (!linkAt(event->position().toPoint()).isEmpty())
+    if (!linkAt(event->position().toPoint()).isEmpty() || handCursorAt(event->position().toPoint()))
         viewport()->setCursor(Qt::PointingHandCursor);
     else
         viewport()->unsetCursor();
@@ -998,9 +1023,13 @@ bool DataGrid::isExpanded(int record) const {
     return m_model->isExpanded(record);
 }
 
+bool DataGrid::hasDetail(int record) const {
+    return !m_hasDetail || m_hasDetail(data(), record);
+}
+
 void DataGrid::setExpanded(int record, bool expanded) {
     if (!hasDetailLevel() || record < 0 || record >= recordCount() ||
-        isExpanded(record) == expanded)
+        isExpanded(record) == expanded || (expanded && !hasDetail(record)))
         return;
     if (expanded) {
         DataGrid *view = detailView(record);

@@ -155,6 +155,12 @@ public:
     DataGrid *detailLevel();
     bool hasDetailLevel() const { return m_detailPrototype != nullptr; }
     bool isExpanded(int record) const;
+    // Which records have a detail at all (an item with offers); unset: every record. The
+    // others get no expand button and do not expand.
+    void setDetailHook(std::function<bool(const GridData &data, int record)> hasDetail) {
+        m_hasDetail = std::move(hasDetail);
+    }
+    bool hasDetail(int record) const;
     void setExpanded(int record, bool expanded);
     void toggleExpanded(int record);
     std::vector<int> expandedRecords() const;
@@ -178,6 +184,9 @@ signals:
     void detailExpanding(int record, vexlo::DataGrid *detail);
     void recordClicked(int record, int column);
     void recordDoubleClicked(int record, int column);
+    // The user finished editing a cell of an editable column (GridColumn::editable) with
+    // `text`. Sent once the editor has closed, so the receiver may reload the grid.
+    void cellEdited(int record, int column, const QString &text);
     void columnWidthChanged(int column, int width);
     // A data-string column of an unknown type, once per record (the window shows it).
     void unknownColumnType(const QString &message);
@@ -211,6 +220,7 @@ private:
     DataGrid *createDetailView();
     void propagateDetailWidth(DataGrid *source, int column, int width);
     QString linkAt(const QPoint &pos) const;
+    bool handCursorAt(const QPoint &pos) const;
 
     GridModel *m_model;
     GridHeader *m_header;
@@ -230,6 +240,7 @@ private:
     QPoint m_pressPos;
     std::vector<char> m_sizedRows; // rows sized to their contents (growing rows)
 
+    std::function<bool(const GridData &, int)> m_hasDetail;
     DataGrid *m_detailPrototype = nullptr;
     DataGrid *m_detailOwner = nullptr; // set on the prototype: the grid it serves
     std::map<int, DataGrid *> m_detailViews;

@@ -35,6 +35,14 @@ struct GridCell {
     bool textMode;
 };
 
+// How one cell is drawn apart from its row: its own text colour, an underline.
+struct GridCellLook {
+    std::optional<QColor> foreground;
+    bool underline = false;
+    // The pointer becomes a hand over the cell (a cell the window opens something from).
+    bool handCursor = false;
+};
+
 struct GridColumn {
     QString name;    // the identifier layouts refer to, such as lev1_Uniprice
     QString caption; // the header text
@@ -71,6 +79,13 @@ struct GridColumn {
     // A link the cell opens on a plain click (the pointer becomes a hand over it); empty for
     // none.
     std::function<QString(const GridCell &)> link;
+    // The cell's own look over its row's (a value drawn red); unset draws it as the row.
+    std::function<GridCellLook(const GridCell &)> look;
+    // In-place editing: whether the cell may be edited, and the text its editor starts with
+    // (the value's plain text when unset). What the user typed goes to
+    // DataGrid::cellEdited; the grid itself changes no data.
+    std::function<bool(const GridCell &)> editable;
+    std::function<QString(const GridCell &)> editText;
 };
 
 // Colours a row hook may give; an empty optional keeps the view's own colour.

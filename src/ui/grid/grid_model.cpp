@@ -391,6 +391,9 @@ QVariant GridModel::data(const QModelIndex &index, int role) const {
     switch (role) {
     case Qt::DisplayRole:
         return gridDisplayText(m_columns, m_data, record, column, m_textMode);
+    case Qt::EditRole:
+        return col.editText ? col.editText(GridCell{m_data, record, column, false})
+                            : m_data.plainText(record, column);
     case Qt::ToolTipRole: {
         if (col.hint) {
             const QString hint = gridHintText(m_columns, m_data, record, column);
@@ -429,7 +432,22 @@ Qt::ItemFlags GridModel::flags(const QModelIndex &index) const {
         return Qt::NoItemFlags;
     if (recordOfRow(index.row()) < 0)
         return Qt::ItemIsEnabled;
-    return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    const int record = recordOfRow(index.row());
+    if (index.column() < m_columns.count()) {
+        const GridColumn &col = m_columns[index.column()];
+        if (col.editable && col.editable(GridCell{m_data, record, index.column(), false}))
+            flags |= Qt::ItemIsEditable;
+    }
+    return flags;
+}
+
+bool GridModel::setData(const QModelIndex &index, const QVariant &value, int role) {
+    if (role != Qt::EditRole || !index.isValid() || !(flags(index) & Qt::ItemIsEditable))
+        return false;
+    if (m_editHandler)
+        m_editHandler(recordOfRow(index.row()), index.column(), value.toString());
+    return true;
 }
 
 void GridModel::setTextMode(bool on) {

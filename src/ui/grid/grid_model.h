@@ -11,6 +11,8 @@
 #include <QAbstractTableModel>
 #include <QSet>
 
+#include <functional>
+
 #include <map>
 #include <optional>
 #include <tuple>
@@ -55,6 +57,11 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation,
                         int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
+    // An edited cell's text goes to the handler (record, column, text); the data stays.
+    bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
+    void setEditHandler(std::function<void(int, int, const QString &)> handler) {
+        m_editHandler = std::move(handler);
+    }
 
     // -1 for a detail row or a row out of range.
     int recordOfRow(int row) const;
@@ -123,6 +130,7 @@ private:
     std::vector<double> sortKeys(int column) const;
 
     GridColumns m_columns;
+    std::function<void(int, int, const QString &)> m_editHandler;
     GridData m_data;
     std::vector<int> m_shown;       // records in display order
     std::vector<int> m_rows;        // display rows: record, or -(record + 1) for a detail row

@@ -637,6 +637,13 @@ TFormNews *TVexloFormMain::ShowNews() {
     return qobject_cast<TFormNews *>(m_windows->open(FormType::News));
 }
 
+QWidget *TVexloFormMain::openCatalogAt(qint64 itemId) {
+    QWidget *window = NewCatalogForm();
+    if (auto *catalog = qobject_cast<TFormCatalog2 *>(window))
+        catalog->SelectItem(itemId);
+    return window;
+}
+
 bool TVexloFormMain::FindConfigForm(int ID) {
     QWidget *found = m_windows->find(FormType::Config, ID);
     if (!found)

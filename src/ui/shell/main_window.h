@@ -100,6 +100,7 @@ public:
     QWidget *dialogParent() override { return this; }
     // Into the first status panel.
     void showStatusNote(const QString &text) override;
+    QWidget *openCatalogAt(qint64 itemId) override;
 
     // Update mode -----------------------------------------------------------------------------
     void EnableUpdateMode();

@@ -6,6 +6,7 @@
 #include "pricelist/form_prices.h"
 #include "search/form_prices_search2.h"
 #include "search/form_search_performance_test.h"
+#include "specs/form_config.h"
 
 using namespace Qt::StringLiterals;
 
@@ -72,7 +73,18 @@ WindowRegistry programWindowKinds(TDM &dm, WindowServices *services) {
                  K::Saved | K::CaptionSaved, std::move(pricesSearch)));
     // The caption, "Спецификация: " + its name + " от " + its creation date, comes from the
     // window.
-    r.add(K::row(type(FormType::Config), QString(), K::Saved | K::CaptionSaved));
+    K::Create config;
+    if (services)
+        config = [&dm, services](const WindowArgs &args) -> QWidget * {
+            auto *window = new TFormConfig(dm, *services);
+            // A restored window is filled from its saved state instead.
+            if (!args.restoring && !window->ShowConfig(args.key.toLongLong())) {
+                delete window;
+                return nullptr;
+            }
+            return window;
+        };
+    r.add(K::row(type(FormType::Config), QString(), K::Saved | K::CaptionSaved, std::move(config)));
     r.add(K::row(type(FormType::ExportPrice), u"Экспорт прайс листа"_s, K::Single));
     r.add(K::row(type(FormType::PriceRules), u"Правила рассчета цены"_s, K::Single));
     r.add(K::row(type(FormType::News), u"Новости"_s, K::Saved | K::Single,

@@ -3,6 +3,8 @@
 // price-list viewer at a position, and the specification windows. The main window provides
 // it; tests hand a window a stand-in that records the calls.
 
+#include <QtGlobal>
+
 class QString;
 class QWidget;
 
@@ -35,6 +37,11 @@ public:
     virtual bool CloseConfigForm(int ID) {
         (void)ID;
         return true;
+    }
+    // A new catalogue window with item `itemId` selected in it; null when none was opened.
+    virtual QWidget *openCatalogAt(qint64 itemId) {
+        Q_UNUSED(itemId);
+        return nullptr;
     }
     // The window dialogs are centred on and owned by.
     virtual QWidget *dialogParent() = 0;
