@@ -393,7 +393,7 @@ bool TFormConfig::ShowConfig(qint64 id) {
     try {
         name = SelectCfgListName(m_dm.Connection, id);
     } catch (const DbError &error) {
-        reportFailure(error.message());
+        reportFailure(error.message(), true);
         return false;
     }
     if (name.isEmpty())
@@ -420,7 +420,7 @@ void TFormConfig::Refresh(std::optional<qint64> focusRowId, bool keepExpanded) {
     try {
         rows = loadSpecRows(m_dm.Connection, m_id);
     } catch (const DbError &error) {
-        reportFailure(error.message());
+        reportFailure(error.message(), true);
     }
     m_grid->beginUpdate();
     m_grid->resetRecords(int(rows.size()));
@@ -557,9 +557,11 @@ int TFormConfig::recordOfRow(qint64 rowId) const {
     return -1;
 }
 
-void TFormConfig::reportFailure(const QString &message) {
+void TFormConfig::reportFailure(const QString &message, bool reading) {
     if (showError)
-        showError(message);
+        showError((reading ? u"Не удалось прочитать спецификацию: "_s
+                           : u"Не удалось сохранить изменения спецификации: "_s) +
+                  message);
 }
 
 bool TFormConfig::storePrices(const std::vector<std::pair<int, double>> &recordPrices) {

@@ -144,7 +144,9 @@ private:
     std::vector<qint64> rowIdsOf(const std::vector<int> &records) const;
     // Writes sale prices for rows; false (reported, grid reloaded) when the file refused.
     bool storePrices(const std::vector<std::pair<int, double>> &recordPrices);
-    void reportFailure(const QString &message);
+    // Tells the user, through showError, that the file could not be read (`reading`) or did
+    // not take a change, with the engine's reason.
+    void reportFailure(const QString &message, bool reading = false);
     void openCatalogAt(int record);
     void startDrag();
 

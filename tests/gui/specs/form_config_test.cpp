@@ -338,6 +338,8 @@ private slots:
         w.editCell(f.record(1), column, u"77"_s);
         f.db.dm().Connection.exec(u"PRAGMA query_only = 0"_s);
         QCOMPARE(f.errors.size(), 1);
+        QVERIFY2(f.errors.front().startsWith(u"Не удалось сохранить изменения спецификации: "_s),
+                 qPrintable(f.errors.front()));
         QCOMPARE(f.filePrice(1), 120.0);
         QCOMPARE(f.cell(1, F::col_Price), 120.0);
         QCOMPARE(w.grid()->data().integer(f.record(1), F::col_Count), 3);
