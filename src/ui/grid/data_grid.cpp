@@ -183,8 +183,15 @@ DataGrid::DataGrid(QWidget *parent)
     setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                     QAbstractItemView::AnyKeyPressed);
     m_model->setEditHandler([this](int record, int column, const QString &text) {
+        // Delivered once the editor has closed. Records replaced meanwhile (a reload) are other
+        // rows under the same numbers: the edit is dropped rather than given to one of them.
+        const quint64 revision = m_model->data().revision();
         QMetaObject::invokeMethod(
-            this, [this, record, column, text] { emit cellEdited(record, column, text); },
+            this,
+            [this, record, column, text, revision] {
+                if (m_model->data().revision() == revision)
+                    emit cellEdited(record, column, text);
+            },
             Qt::QueuedConnection);
     });
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);

@@ -115,6 +115,33 @@ class DataGridTest : public QObject {
 private slots:
     void initTestCase() { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); }
 
+    // An edit reaches the window once its editor has closed, for the record edited; if the
+    // records are replaced before then (a reload), the edit goes to none of the new ones.
+    void anEditIsDeliveredForItsRecordOrNotAtAll() {
+        DataGrid grid;
+        fillWithDetail(grid);
+        grid.column(Name).editable = [](const GridCell &) { return true; };
+        QSignalSpy edited(&grid, &DataGrid::cellEdited);
+        const auto edit = [&grid](int record, const QString &text) {
+            const QModelIndex index =
+                grid.model()->index(grid.gridModel()->rowOfRecord(record), Name);
+            QVERIFY(index.flags() & Qt::ItemIsEditable);
+            QVERIFY(grid.model()->setData(index, text));
+        };
+        edit(1, u"new text"_s);
+        QCOMPARE(edited.count(), 0);
+        QCoreApplication::processEvents();
+        QCOMPARE(edited.count(), 1);
+        QCOMPARE(edited.at(0).at(0).toInt(), 1);
+        QCOMPARE(edited.at(0).at(1).toInt(), int(Name));
+        QCOMPARE(edited.at(0).at(2).toString(), u"new text"_s);
+
+        edit(2, u"late"_s);
+        fill(grid); // the records are read again before the edit is delivered
+        QCoreApplication::processEvents();
+        QCOMPARE(edited.count(), 1);
+    }
+
     void modelPassesTheTester() {
         DataGrid grid;
         QAbstractItemModelTester tester(grid.gridModel(),
