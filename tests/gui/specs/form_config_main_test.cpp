@@ -1,4 +1,4 @@
-// The specification window in the main window: opened once per specification, brought
+// The specification window in the main window: one tab for each specification, brought
 // forward and reloaded when opened again, reloaded when rows are added to it from another
 // window, and captioned with the specification's name and date.
 
